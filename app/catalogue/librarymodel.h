@@ -1,0 +1,148 @@
+#pragma once
+
+// The records every subsystem reads. They are plain values: built whole by the parsers and
+// never changed afterwards (a library is shared as std::shared_ptr<const PlaylistLibrary>).
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace zelvani {
+
+enum class MediaKind { Live, Movie, Series };
+
+QString mediaKindName(MediaKind kind); // "live", "movie", "series"
+
+struct PlaylistEntry {
+    QString id;
+    QString name;
+    QString title;
+    QString url;
+    QString alternateUrl;
+    QString logoUrl;
+    QString group;
+    QString regionCode;
+    QString regionName;
+    QString epgChannelId;
+    QString epgName;
+    MediaKind kind = MediaKind::Live;
+    QString quality;
+    QString year;
+    bool isAdult = false;
+    bool isOffline = false;
+    QString genreTag;
+    std::optional<qint64> streamId;
+    std::optional<qint64> tmdbId;
+
+    friend bool operator==(const PlaylistEntry &, const PlaylistEntry &) = default;
+};
+
+struct SeriesEpisode {
+    int season = 0;
+    int episode = 0;
+    PlaylistEntry entry;
+
+    friend bool operator==(const SeriesEpisode &, const SeriesEpisode &) = default;
+};
+
+// Season number -> its episodes (sorted by episode number), in the order seasons first appeared.
+class SeasonMap
+{
+public:
+    using Season = std::pair<int, QList<SeriesEpisode>>;
+
+    SeasonMap() = default;
+
+    bool isEmpty() const { return m_seasons.empty(); }
+    qsizetype size() const { return qsizetype(m_seasons.size()); }
+    const std::vector<Season> &seasons() const { return m_seasons; }
+    QList<int> seasonNumbers() const;
+    // Episodes of one season; empty when the season is not in the map.
+    QList<SeriesEpisode> episodes(int season) const;
+    bool contains(int season) const;
+    int episodeCount() const;
+
+    // Building: appends to a season (created at the end when new). Call sortEpisodes() when done.
+    void append(int season, const SeriesEpisode &episode);
+    void sortEpisodes();
+
+    auto begin() const { return m_seasons.begin(); }
+    auto end() const { return m_seasons.end(); }
+
+    friend bool operator==(const SeasonMap &, const SeasonMap &) = default;
+
+private:
+    std::vector<Season> m_seasons;
+};
+
+struct SeriesEntry {
+    QString id;
+    QString title;
+    QString coverUrl;
+    QString group;
+    QString regionCode;
+    QString regionName;
+    QString quality;
+    SeasonMap seasons;
+    int episodeCount = 0;
+    std::optional<qint64> seriesId;
+    std::optional<qint64> tmdbId;
+
+    // A copy with other seasons; the episode count follows them.
+    SeriesEntry withSeasons(SeasonMap newSeasons) const;
+    // An Xtream series whose episodes have not been fetched yet.
+    bool needsSeriesInfo() const { return seriesId.has_value() && seasons.isEmpty(); }
+
+    friend bool operator==(const SeriesEntry &, const SeriesEntry &) = default;
+};
+
+struct AccountInfo {
+    QString status = QStringLiteral("Active");
+    std::optional<QDateTime> expiresAt; // UTC
+    int activeConnections = 0;
+    int maxConnections = 1;
+
+    friend bool operator==(const AccountInfo &, const AccountInfo &) = default;
+};
+
+struct PlaylistLibrary {
+    QList<PlaylistEntry> live;
+    QList<PlaylistEntry> movies;
+    QList<SeriesEntry> series;
+    QHash<QString, PlaylistEntry> entriesById;
+    std::optional<QString> epgUrl;
+    bool fromCache = false;
+    qint64 sizeBytes = 0;
+    std::optional<AccountInfo> account;
+    bool isXtream = false;
+};
+
+using LibraryPtr = std::shared_ptr<const PlaylistLibrary>;
+
+struct LoadProgress {
+    QString stage; // "cached", "downloading", "indexing" or "done"
+    QString message;
+    std::optional<double> fraction; // 0..1, none for an indeterminate step
+
+    friend bool operator==(const LoadProgress &, const LoadProgress &) = default;
+};
+
+struct PlaylistSource {
+    QString label;
+    QString playlistUrl;
+    QString epgUrl;
+
+    friend bool operator==(const PlaylistSource &, const PlaylistSource &) = default;
+};
+
+} // namespace zelvani
+
+Q_DECLARE_METATYPE(zelvani::PlaylistEntry)
+Q_DECLARE_METATYPE(zelvani::LoadProgress)

@@ -1,0 +1,62 @@
+# Shared build rules: warnings, module libraries and tests.
+
+function(zelvani_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# zelvani_add_module(name [URI uri] SOURCES ... [QML_FILES ...] [RESOURCES ...] LINKS ...)
+# A static library per subsystem; with a URI it also carries that QML module.
+function(zelvani_add_module name)
+    cmake_parse_arguments(M "" "URI" "SOURCES;QML_FILES;RESOURCES;LINKS" ${ARGN})
+    set(target zelvani_${name})
+    add_library(${target} STATIC ${M_SOURCES})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
+    target_link_libraries(${target} PUBLIC ${M_LINKS})
+    zelvani_warnings(${target})
+    if(M_URI)
+        qt_add_qml_module(${target}
+            URI ${M_URI}
+            VERSION 1.0
+            RESOURCE_PREFIX /qt/qml
+            OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${M_URI}
+            QML_FILES ${M_QML_FILES}
+            RESOURCES ${M_RESOURCES}
+            NO_PLUGIN_OPTIONAL)
+    endif()
+endfunction()
+
+# zelvani_add_test(name SOURCES ... LINKS ... [LABELS ...] [GUI])
+# One GoogleTest program; its cases are registered with CTest one by one.
+function(zelvani_add_test name)
+    cmake_parse_arguments(T "GUI" "" "SOURCES;LINKS;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/testmain.cpp)
+    target_link_libraries(${name} PRIVATE ${T_LINKS} zelvani_testsupport GTest::gtest GTest::gmock)
+    zelvani_warnings(${name})
+    if(NOT T_LABELS)
+        set(T_LABELS unit)
+    endif()
+    if("gui" IN_LIST T_LABELS OR "video" IN_LIST T_LABELS)
+        target_compile_definitions(${name} PRIVATE ZELVANI_TEST_GUI=1)
+    endif()
+    gtest_discover_tests(${name}
+        PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "ZELVANI_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
+        DISCOVERY_TIMEOUT 30)
+endfunction()
+
+# Every tests/<module>/test_*.cpp is one test program. Its labels come from a line
+# "// test-labels: net gui" near the top (unit when absent).
+function(zelvani_add_tests_in_dir)
+    cmake_parse_arguments(D "" "" "LINKS" ${ARGN})
+    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+    foreach(file ${files})
+        get_filename_component(base ${file} NAME_WE)
+        file(STRINGS ${file} label_line REGEX "^// test-labels:" LIMIT_COUNT 1)
+        set(labels unit)
+        if(label_line)
+            string(REGEX REPLACE "^// test-labels:[ ]*" "" labels "${label_line}")
+            string(REPLACE " " ";" labels "${labels}")
+        endif()
+        get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+        zelvani_add_test(${dir}_${base} SOURCES ${file} LINKS ${D_LINKS} LABELS ${labels})
+    endforeach()
+endfunction()

@@ -1,0 +1,61 @@
+// The ZelvaniPlayer executable: opens the application and its one window, then hands both
+// to the app library found in the data folder beside the executable.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLibrary>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include <cstdio>
+
+namespace {
+
+using AppEntry = int (*)(int argc, char **argv, QQuickWindow *window);
+
+QString appLibraryPath()
+{
+    const QDir dataDir(QCoreApplication::applicationDirPath() + QStringLiteral("/data"));
+#ifdef Q_OS_WIN
+    return dataDir.filePath(QStringLiteral("app.dll"));
+#else
+    return dataDir.filePath(QStringLiteral("libapp.so"));
+#endif
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "ZelvaniPlayer: %s\n", qPrintable(message));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The video surface draws through OpenGL: the scene graph must use it from the first window.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("ZelvaniPlayer"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Zelvani"));
+
+    const QString path = appLibraryPath();
+    if (!QFileInfo::exists(path))
+        return fail(QStringLiteral("the application library is missing (%1). Reinstall ZelvaniPlayer.").arg(path));
+
+    QLibrary library(path);
+    if (!library.load())
+        return fail(QStringLiteral("the application library could not be loaded: %1").arg(library.errorString()));
+    auto entry = reinterpret_cast<AppEntry>(library.resolve("zelvani_app_main"));
+    if (!entry)
+        return fail(QStringLiteral("the application library %1 has no entry point. Reinstall ZelvaniPlayer.").arg(path));
+
+    QQuickWindow window;
+    const int started = entry(argc, argv, &window);
+    if (started != 0)
+        return started;
+    const int code = app.exec();
+    // Nothing of the library may run after this point; the process ends with the window.
+    return code;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+
+// One sub-command of the probe: gets its own arguments (without the command name), prints
+// to stdout, returns the process exit code.
+struct ProbeCommand {
+    const char *name;
+    const char *usage;
+    std::function<int(const QStringList &args)> run;
+};
+
+// Every command module adds itself here.
+QList<ProbeCommand> &probeCommands();
+
+struct ProbeCommandRegistration {
+    explicit ProbeCommandRegistration(ProbeCommand command) { probeCommands().append(std::move(command)); }
+};
+
+// "--name VALUE" lookup; empty when absent.
+QString optionValue(const QStringList &args, const QString &option);
+bool hasFlag(const QStringList &args, const QString &flag);
+// Arguments that are neither options nor option values.
+QStringList positionalArgs(const QStringList &args, const QStringList &optionsWithValues);
+
+void printLine(const std::string &text);
