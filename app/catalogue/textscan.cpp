@@ -39,6 +39,20 @@ QStringView upperInto(QStringView text, QString &buffer)
     return buffer;
 }
 
+QStringView lowerInto(QStringView text, QString &buffer)
+{
+    if (!isAscii(text)) {
+        buffer = text.toString().toLower();
+        return buffer;
+    }
+    buffer.resize(text.size());
+    char16_t *out = reinterpret_cast<char16_t *>(buffer.data());
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.data());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = asciiLower(in[i]);
+    return buffer;
+}
+
 QStringView upperJoinedInto(QStringView a, QStringView b, QString &buffer)
 {
     if (!isAscii(a) || !isAscii(b)) {

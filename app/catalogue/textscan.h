@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace zelvani::textscan {
@@ -53,6 +54,23 @@ inline char16_t asciiUpper(char16_t c)
     return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
 }
 
+inline char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// Case-insensitive for ASCII letters only; the needle is lower case ASCII.
+inline bool endsWithAsciiLower(QStringView text, std::u16string_view needle)
+{
+    if (text.size() < qsizetype(needle.size()))
+        return false;
+    const qsizetype offset = text.size() - qsizetype(needle.size());
+    for (size_t i = 0; i < needle.size(); ++i)
+        if (asciiLower(text[offset + qsizetype(i)].unicode()) != needle[i])
+            return false;
+    return true;
+}
+
 inline bool isAscii(QStringView text)
 {
     for (QChar c : text)
@@ -64,7 +82,9 @@ inline bool isAscii(QStringView text)
 // Full Unicode upper-casing into a caller-owned buffer; plain ASCII text (the usual case) is
 // converted in place without allocating once the buffer has grown.
 QStringView upperInto(QStringView text, QString &buffer);
-// The same for "a b" (two texts joined by one space).
+// Full Unicode lower-casing, likewise.
+QStringView lowerInto(QStringView text, QString &buffer);
+// Upper-casing of "a b" (two texts joined by one space).
 QStringView upperJoinedInto(QStringView a, QStringView b, QString &buffer);
 
 // Whether a Unicode letter stands right before position `at` / at position `at` of the text
