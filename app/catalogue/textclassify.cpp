@@ -2,6 +2,7 @@
 
 #include "textscan.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -204,16 +205,6 @@ QString decodeNumericEntities(const QString &text)
     return result;
 }
 
-bool isBracketOpener(QChar c)
-{
-    return c == u'|' || c == u'[' || c == u'(';
-}
-
-bool isBracketCloser(QChar c)
-{
-    return c == u'|' || c == u']' || c == u')';
-}
-
 bool isBracketInner(QChar c)
 {
     const char16_t u = c.unicode();
@@ -228,11 +219,11 @@ qsizetype bracketPrefixLength(QStringView text)
     const qsizetype n = text.size();
     qsizetype at = 0;
     qsizetype matched = 0;
-    while (at < n && isBracketOpener(text[at])) {
+    while (at < n && textscan::isTagOpener(text[at].unicode())) {
         qsizetype close = at + 1;
         while (close < n && isBracketInner(text[close]))
             ++close;
-        if (close >= n || !isBracketCloser(text[close]) || close == at + 1)
+        if (close >= n || !textscan::isTagCloser(text[close].unicode()) || close == at + 1)
             break;
         if (textscan::trimmedView(text.sliced(at + 1, close - at - 1)).size() > 10)
             break;
@@ -257,9 +248,8 @@ const NeedleSet &offlineWords()
 const NeedleSet &liveGroupWords()
 {
     static const NeedleSet words{
-        {u"SPORT", 0},  {u"DAZN", 0},      {u"BEIN", 0},        {u"TUDN", 0},  {u"ZIGGO", 0},
-        {u"FUTBOL", 0}, {u"GOL TV", 0},    {u"CAMPEONES", 0},   {u"CANAL+ LIVE", 0},
-        {u"(VIX)", 1},
+        {u"SPORT", 0},  {u"DAZN", 0},   {u"BEIN", 0},      {u"TUDN", 0},        {u"ZIGGO", 0},
+        {u"FUTBOL", 0}, {u"GOL TV", 0}, {u"CAMPEONES", 0}, {u"CANAL+ LIVE", 0}, {u"(VIX)", 1},
     };
     return words;
 }
@@ -304,8 +294,8 @@ QString decodeHtmlEntities(const QString &text)
         return text;
     // One replacement after the other over the whole text: "&amp;lt;" ends as "<".
     static const std::pair<QLatin1String, QLatin1String> named[] = {
-        {QLatin1String("&#039;"), QLatin1String("'")}, {QLatin1String("&#39;"), QLatin1String("'")},
-        {QLatin1String("&apos;"), QLatin1String("'")}, {QLatin1String("&amp;"), QLatin1String("&")},
+        {QLatin1String("&#039;"), QLatin1String("'")},  {QLatin1String("&#39;"), QLatin1String("'")},
+        {QLatin1String("&apos;"), QLatin1String("'")},  {QLatin1String("&amp;"), QLatin1String("&")},
         {QLatin1String("&quot;"), QLatin1String("\"")}, {QLatin1String("&lt;"), QLatin1String("<")},
         {QLatin1String("&gt;"), QLatin1String(">")},    {QLatin1String("&nbsp;"), QLatin1String(" ")},
     };
@@ -406,26 +396,15 @@ QString alphabetBucket(QStringView title)
         const qsizetype length = QChar::isHighSurrogate(first) && at + 1 < title.size() ? 2 : 1;
         first = title.sliced(at, length).toString().toUpper().at(0).unicode();
     }
-    switch (textscan::asciiUpper(first)) {
-    case u'A': case u'B': case u'C':
-        return QStringLiteral("A\u2013C");
-    case u'D': case u'E': case u'F':
-        return QStringLiteral("D\u2013F");
-    case u'G': case u'H': case u'I':
-        return QStringLiteral("G\u2013I");
-    case u'J': case u'K': case u'L':
-        return QStringLiteral("J\u2013L");
-    case u'M': case u'N': case u'O':
-        return QStringLiteral("M\u2013O");
-    case u'P': case u'Q': case u'R':
-        return QStringLiteral("P\u2013R");
-    case u'S': case u'T': case u'U':
-        return QStringLiteral("S\u2013U");
-    case u'V': case u'W': case u'X': case u'Y': case u'Z':
-        return QStringLiteral("V\u2013Z");
-    default:
+    const char16_t letter = textscan::asciiUpper(first);
+    if (letter < u'A' || letter > u'Z')
         return QStringLiteral("0\u20139 & Symbols");
-    }
+    // Three letters a bucket; the last one takes the five from V.
+    static const QString buckets[] = {
+        QStringLiteral("A\u2013C"), QStringLiteral("D\u2013F"), QStringLiteral("G\u2013I"), QStringLiteral("J\u2013L"),
+        QStringLiteral("M\u2013O"), QStringLiteral("P\u2013R"), QStringLiteral("S\u2013U"), QStringLiteral("V\u2013Z"),
+    };
+    return buckets[std::min((letter - u'A') / 3, 7)];
 }
 
 QString hlsVariantUrl(const QString &url, MediaKind kind)

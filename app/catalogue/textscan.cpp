@@ -28,8 +28,7 @@ char32_t codePointAt(QStringView text, qsizetype at)
 namespace {
 
 // Converts ASCII letters; false (output unusable) when the text holds anything beyond ASCII.
-template <char16_t From, int Shift>
-bool convertAscii(const char16_t *in, qsizetype size, char16_t *out)
+template <char16_t From, int Shift> bool convertAscii(const char16_t *in, qsizetype size, char16_t *out)
 {
     char16_t seen = 0;
     for (qsizetype i = 0; i < size; ++i) {

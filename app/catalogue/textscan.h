@@ -73,6 +73,17 @@ inline bool endsWithAsciiLower(QStringView text, std::u16string_view needle)
     return true;
 }
 
+// The marks around tags such as |FR|, [UK] or (DE).
+inline bool isTagOpener(char16_t c)
+{
+    return c == u'|' || c == u'[' || c == u'(';
+}
+
+inline bool isTagCloser(char16_t c)
+{
+    return c == u'|' || c == u']' || c == u')';
+}
+
 inline bool isAscii(QStringView text)
 {
     for (QChar c : text)
@@ -109,8 +120,7 @@ public:
     NeedleSet(std::initializer_list<Needle> needles) : NeedleSet(std::vector<Needle>(needles)) {}
 
     // Calls hit(needleIndex, position) for every occurrence; hit returns false to stop.
-    template <typename Hit>
-    void scan(QStringView text, Hit &&hit) const
+    template <typename Hit> void scan(QStringView text, Hit &&hit) const
     {
         const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
         const qsizetype size = text.size();
@@ -169,7 +179,10 @@ private:
     std::vector<Needle> m_needles;
     std::vector<Entry> m_entries;
     std::array<quint16, 129> m_asciiBegin{};
-    static size_t pairKey(char16_t first, char16_t second) { return size_t(first) << 7 | (second < 128 ? second : 127); }
+    static size_t pairKey(char16_t first, char16_t second)
+    {
+        return size_t(first) << 7 | (second < 128 ? second : 127);
+    }
     std::bitset<128 * 128> m_pairs;
     std::vector<OtherBucket> m_other;
 };

@@ -30,12 +30,12 @@ TEST(TextClassify, DecodeHtmlEntities)
         {"&#65;&#66;", "AB"},
         {"&#039;s &#39;t &apos;", "'s 't '"},
         {"&quot;Hi&quot; &lt;b&gt;&nbsp;x", "\"Hi\" <b> x"},
-        {"&amp;lt;", "<"},           // "&amp;" goes before "&lt;"
-        {"&amp;amp;", "&amp;"},      // each replacement is one pass
-        {"&amp;#66;", "B"},          // numeric entities are decoded last
+        {"&amp;lt;", "<"},      // "&amp;" goes before "&lt;"
+        {"&amp;amp;", "&amp;"}, // each replacement is one pass
+        {"&amp;#66;", "B"},     // numeric entities are decoded last
         {"&#7; &#x41; &#00; &#0;", "&#7; &#x41; &#00; &#0;"},
         {"&#065;", "A"},
-        {"&#123456;", "&#123456;"},  // six digits
+        {"&#123456;", "&#123456;"}, // six digits
         {"&#99999;", QString::fromUcs4(U"\U0001869F")},
         {"&#55295;", QString(QChar(0xD7FF))},
         // Surrogate code points would make invalid text: left as written.
@@ -59,10 +59,9 @@ TEST(TextClassify, QualityTag)
         const char *expected;
     };
     const Case cases[] = {
-        {"Movie FHD", "", "FHD"},      {"Channel", "UK SD", "SD"}, {"Channel", "VIPSD", "SD"},
-        {"Channel", "", ""},           {"4K UHD 8K", "", "8K"},    {"News 720p", "", "HD"},
-        {"3840x2160", "", "4K"},       {"Film 1080p HD", "", "FHD"}, {"Channel SD", "", "SD"},
-        {"SDtv", "", ""},              {"uhd channel", "", "4K"},
+        {"Movie FHD", "", "FHD"}, {"Channel", "UK SD", "SD"}, {"Channel", "VIPSD", "SD"}, {"Channel", "", ""},
+        {"4K UHD 8K", "", "8K"},  {"News 720p", "", "HD"},    {"3840x2160", "", "4K"},    {"Film 1080p HD", "", "FHD"},
+        {"Channel SD", "", "SD"}, {"SDtv", "", ""},           {"uhd channel", "", "4K"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(qualityTag(u8(c.name), u8(c.group)), c.expected) << c.name << " / " << c.group;
@@ -102,10 +101,10 @@ TEST(TextClassify, AdultAndOffline)
         bool expected;
     };
     const AdultCase adult[] = {
-        {"XXX Live", "", true},        {"MAXXX", "", false},        {"Film", "Adult Movies", true},
-        {"Hot 18+", "", true},         {"Channel", "|XXX| Zone", true},
-        {"Channel XXX", "", true},     // the joining space stands after the name
-        {"Erotica", "", true},         {"News", "General", false},
+        {"XXX Live", "", true},          {"MAXXX", "", false},
+        {"Film", "Adult Movies", true},  {"Hot 18+", "", true},
+        {"Channel", "|XXX| Zone", true}, {"Channel XXX", "", true}, // the joining space stands after the name
+        {"Erotica", "", true},           {"News", "General", false},
     };
     for (const AdultCase &c : adult)
         EXPECT_EQ(isAdultName(u8(c.name), u8(c.group)), c.expected) << c.name << " / " << c.group;
@@ -115,9 +114,15 @@ TEST(TextClassify, AdultAndOffline)
         bool expected;
     };
     const OfflineCase offline[] = {
-        {"Event 1 (offline)", true},   {"Event 1 offline", true},     {"Offline Event", false},
-        {"offline", false},            {"NO SIGNAL", true},           {"Partido (SIN SEÑAL)", true},
-        {"Partido (sin senal)", true}, {"No Event Scheduled", true},  {"PPV 1: no scheduled event", true},
+        {"Event 1 (offline)", true},
+        {"Event 1 offline", true},
+        {"Offline Event", false},
+        {"offline", false},
+        {"NO SIGNAL", true},
+        {"Partido (SIN SEÑAL)", true},
+        {"Partido (sin senal)", true},
+        {"No Event Scheduled", true},
+        {"PPV 1: no scheduled event", true},
         {"Live", false},
     };
     for (const OfflineCase &c : offline)
@@ -144,15 +149,20 @@ TEST(TextClassify, StripPattern)
         const char *expected;
     };
     const Case cases[] = {
-        {"[UK] Title", "Title"},   {"[UK][HD] - Title", "Title"}, {"[UK]", "[UK]"},
-        {"[UK] | ", "[UK] | "},    {"Title", "Title"},            {"  Title  ", "Title"},
+        {"[UK] Title", "Title"},
+        {"[UK][HD] - Title", "Title"},
+        {"[UK]", "[UK]"},
+        {"[UK] | ", "[UK] | "},
+        {"Title", "Title"},
+        {"  Title  ", "Title"},
         {"[UK] :: Title", ": Title"}, // only one separator is dropped
     };
     for (const Case &c : cases)
         EXPECT_EQ(stripPattern(u8(c.name), leadingTags), c.expected) << c.name;
 
     // A match inside the name is cut out too.
-    EXPECT_EQ(stripPattern(QStringLiteral("Film (2020) HD"), QRegularExpression(QStringLiteral("\\(\\d{4}\\)"))), "Film  HD");
+    EXPECT_EQ(stripPattern(QStringLiteral("Film (2020) HD"), QRegularExpression(QStringLiteral("\\(\\d{4}\\)"))),
+              "Film  HD");
 }
 
 TEST(TextClassify, StripBracketPrefix)
@@ -228,7 +238,7 @@ TEST(TextClassify, AlphabetBucket)
         const char *expected;
     };
     const Case cases[] = {
-        {"Élan", "0–9 & Symbols"}, {"007", "0–9 & Symbols"}, {"wolf", "V–Z"}, {"", "0–9 & Symbols"},
+        {"Élan", "0–9 & Symbols"}, {"007", "0–9 & Symbols"}, {"wolf", "V–Z"},  {"", "0–9 & Symbols"},
         {"   ", "0–9 & Symbols"},  {"apple", "A–C"},         {"Fargo", "D–F"}, {"ßeta", "S–U"},
         {"Jaws", "J–L"},           {"Matrix", "M–O"},        {"Rocky", "P–R"}, {"Heat", "G–I"},
     };
