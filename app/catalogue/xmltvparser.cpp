@@ -140,14 +140,15 @@ std::optional<QDateTime> parseXmltvTime(const QString &text)
 
 QString channelMatchKey(const QString &text)
 {
-    static const QRegularExpression leadingTags(
+    // Per thread: the parser's worker and the UI thread's guide lookups both call this.
+    static thread_local const QRegularExpression leadingTags(
         QStringLiteral("^(?:[\\|\\[\\(]\\s*[a-z0-9\\-\\s]{1,10}\\s*[\\|\\]\\)]\\s*)+"));
-    static const QRegularExpression countryPrefix(QStringLiteral("^[a-z]{2,4}\\s*[:\\|\\-\u2013\u2014]\\s*"));
-    static const QRegularExpression shortParenthesis(QStringLiteral("\\([^)]{1,24}\\)"));
-    static const QRegularExpression qualityWords(QStringLiteral(
+    static thread_local const QRegularExpression countryPrefix(QStringLiteral("^[a-z]{2,4}\\s*[:\\|\\-\u2013\u2014]\\s*"));
+    static thread_local const QRegularExpression shortParenthesis(QStringLiteral("\\([^)]{1,24}\\)"));
+    static thread_local const QRegularExpression qualityWords(QStringLiteral(
         "\\b(uhd|8k|4k|fhd|hd|sd|hevc|h265|raw|50fps|60fps|1080p?|720p?|vip|backup|local|s1|s2|s3|hq)\\b"));
-    static const QRegularExpression countrySuffix(QStringLiteral("\\.(uk|us|fr|de|es|it|nl|be|ca|mx|br|pt|ar|au)$"));
-    static const QRegularExpression nonAlphanumeric(QStringLiteral("[^a-z0-9]+"));
+    static thread_local const QRegularExpression countrySuffix(QStringLiteral("\\.(uk|us|fr|de|es|it|nl|be|ca|mx|br|pt|ar|au)$"));
+    static thread_local const QRegularExpression nonAlphanumeric(QStringLiteral("[^a-z0-9]+"));
 
     QString key = decodeGuideEntities(text).toLower().trimmed();
     key.remove(leadingTags);

@@ -194,7 +194,7 @@ QString decodeGuideEntities(const QString &text)
     s.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
     if (!s.contains(QLatin1String("&#")))
         return s;
-    static const QRegularExpression numeric(QStringLiteral("&#(\\d{2,5});"));
+    static thread_local const QRegularExpression numeric(QStringLiteral("&#(\\d{2,5});"));
     QString result;
     qsizetype last = 0;
     for (auto it = numeric.globalMatch(s); it.hasNext();) {

@@ -1,10 +1,10 @@
+#include "testhttpserver.h"
 #include "xmltvparser.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 namespace zelvani {
 // Keeps failure output short.
@@ -80,17 +80,7 @@ QByteArray linePerBlock(const QByteArray &pretty)
 
 QByteArray gzip(const QByteArray &data)
 {
-    z_stream stream{};
-    deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))) + 64, Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
+    return TestHttpServer::gzipBytes(data);
 }
 
 void expectSameGuide(const EpgGuide &actual, const EpgGuide &expected, const char *what)
