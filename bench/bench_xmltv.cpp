@@ -1,4 +1,5 @@
-// XMLTV guide reading speed and memory on a generated 2,000-channel x 7-day guide (about 100 MB).
+// XMLTV guide reading speed and memory on a generated 2,000-channel x 7-day guide (about 100 MB),
+// pretty-printed, gzipped, and minified (the same guide without line breaks).
 // Each measurement runs in a fresh child process so that its peak memory is its own.
 #include "xmltvguidegen.h"
 #include "xmltvparser.h"
@@ -163,14 +164,18 @@ int main(int argc, char **argv)
     }
     QDir().mkpath(QString::fromStdString(dataDir));
     const xmltvgen::Shape shape;
+    xmltvgen::Shape flatShape;
+    flatShape.minified = true;
     const std::string plain = dataDir + "/guide-2000x7.xml";
     const std::string packed = plain + ".gz";
-    for (const auto &[path, gzip] : {std::pair{plain, false}, std::pair{packed, true}}) {
+    const std::string flat = dataDir + "/guide-2000x7-minified.xml";
+    for (const auto &[path, pathShape, gzip] :
+         {std::tuple{plain, shape, false}, std::tuple{packed, shape, true}, std::tuple{flat, flatShape, false}}) {
         if (!regenerate && QFileInfo::exists(QString::fromStdString(path)))
             continue;
         std::printf("generating %s ...\n", path.c_str());
         std::fflush(stdout);
-        if (xmltvgen::writeGuide(path, shape, gzip) < 0) {
+        if (xmltvgen::writeGuide(path, pathShape, gzip) < 0) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;
         }
@@ -189,12 +194,14 @@ int main(int argc, char **argv)
     std::printf("floors this run: memchr line scan %.0f MB/s, zlib inflate %.0f MB/s of output\n",
                 double(xmlBytes) / 1e6 / scanSeconds, double(xmlBytes) / 1e6 / inflateSeconds);
 
-    for (const auto &[name, path, target] :
-         {std::tuple{"plain", plain, 100.0}, std::tuple{"gzip", packed, 80.0}}) {
+    const long long flatBytes = QFileInfo(QString::fromStdString(flat)).size();
+    for (const auto &[name, path, bytes, target] : {std::tuple{"plain", plain, xmlBytes, 100.0},
+                                                    std::tuple{"gzip", packed, xmlBytes, 80.0},
+                                                    std::tuple{"flat", flat, flatBytes, 100.0}}) {
         std::vector<Measurement> results;
         for (int run = 0; run < runs; ++run)
             results.push_back(measureInChild(path, now));
-        report(name, results, xmlBytes, target);
+        report(name, results, bytes, target);
     }
     return 0;
 }

@@ -17,7 +17,28 @@ struct Shape {
     int channels = 2000;
     int days = 7;
     std::int64_t startSeconds = 1715299200; // 2024-05-10 00:00:00 UTC
+    bool minified = false;                  // no line breaks or indentation at all
 };
+
+// Drops line breaks and the indentation after them; pieces always end at a line break.
+inline std::string minify(const char *data, std::size_t size)
+{
+    std::string out;
+    out.reserve(size);
+    bool lineStart = true;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\n') {
+            lineStart = true;
+            continue;
+        }
+        if (lineStart && c == ' ')
+            continue;
+        lineStart = false;
+        out += c;
+    }
+    return out;
+}
 
 class Random
 {
@@ -54,8 +75,14 @@ inline const char *pick(Random &random, const char *const *words, int count)
 
 // Calls sink(data, size) with the document in pieces.
 template<typename Sink>
-void generate(const Shape &shape, Sink &&sink)
+void generate(const Shape &shape, Sink &&rawSink)
 {
+    const auto sink = [&](const char *data, std::size_t size) {
+        if (!shape.minified)
+            return rawSink(data, size);
+        const std::string flat = minify(data, size);
+        rawSink(flat.data(), flat.size());
+    };
     static const char *const kTitleWords[] = {"Evening", "News", "World", "Cup", "Live", "Kitchen", "Stories", "Planet",
                                               "Night", "Quiz", "Cinema", "Classic", "Weather", "Sports", "Journal", "Kids"};
     static const char *const kDescWords[] = {"the", "a", "team", "returns", "with", "new", "episodes", "about", "life",
