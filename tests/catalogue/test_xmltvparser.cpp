@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace zelvani {
 // Keeps failure output short.
 void PrintTo(const EpgProgramme &p, std::ostream *out)
@@ -235,6 +237,36 @@ TEST_F(XmltvParserTest, BlocksBeyondTheReadBufferAndOverlongLines)
     EXPECT_EQ(titles(fromFile, QStringLiteral("long")), (QStringList{QStringLiteral("Big"), QStringLiteral("After")}));
     EXPECT_TRUE(fromFile.programmesByChannel.value(QStringLiteral("long")).first().description.isEmpty());
     EXPECT_EQ(fromFile.programmeCount, 40002);
+}
+
+TEST(XmltvGuideBuilder, AnyChunkingOfJumbledInputGivesTheSameGuide)
+{
+    // Fragments glued in random order, with random breaks: the scanner must cut lines the same
+    // way wherever the block boundaries fall.
+    const QByteArray pieces[] = {"<channel id=\"a\">", "<display-name>A One</display-name>", "</channel>",
+                                 "<programme start=\"20240510120000\" stop=\"20240510130000\" channel=\"a\">",
+                                 "<programme start='20240510110000 +0100' stop='20240510140000' channel='B'>",
+                                 "<title>T &amp; U</title>", "<desc>D</desc>", "</programme>", "\n", "\r\n", "\r", "  ",
+                                 "<programme", "</chan", "<title>", "</title>", "x", "<", ">"};
+    std::mt19937 random(7);
+    qsizetype programmes = 0;
+    for (int round = 0; round < 300; ++round) {
+        QByteArray doc;
+        for (int i = 0; i < 80; ++i)
+            doc += pieces[random() % std::size(pieces)];
+        XmltvGuideBuilder whole(kNow);
+        whole.feed(doc);
+        const EpgGuide expected = whole.finish();
+        programmes += expected.programmeCount;
+        XmltvGuideBuilder chunked(kNow);
+        for (qsizetype at = 0; at < doc.size();) {
+            const qsizetype length = qMin(qsizetype(1 + random() % 20), doc.size() - at);
+            chunked.feed(QByteArrayView(doc).sliced(at, length));
+            at += length;
+        }
+        expectSameGuide(chunked.finish(), expected, doc.constData());
+    }
+    EXPECT_GT(programmes, 50); // the rounds did build guides
 }
 
 TEST(XmltvTime, ReadsDigitsAndOffset)
