@@ -14,9 +14,8 @@ namespace {
 
 constexpr qint64 kWindowBackMs = 2 * 3600 * 1000LL;
 constexpr qint64 kWindowAheadMs = 28 * 3600 * 1000LL;
-// Longest line-breaking token ("</programme>") after its '<'.
-constexpr std::size_t kLookahead = 12;
-// Bytes kept back while dropping the tail of an overlong line (a token may start there).
+// Bytes kept back while dropping the tail of an overlong line: a line-breaking token (at most
+// 12 bytes, "</programme>") may start there.
 constexpr std::size_t kKeepWhileSkipping = 16;
 
 constexpr std::array<bool, 256> makeSpecial()
@@ -253,8 +252,10 @@ XmltvScanner::XmltvScanner(qint64 nowMs)
 std::size_t XmltvScanner::scan(const char *data, std::size_t size, bool atEnd)
 {
     const char *const end = data + size;
+    // An unfinished line comes back whole at the front of the next call, so its kind (from the
+    // token it starts with) is found again and a token cut off at the end is read in full then.
     const char *lineStart = data;
-    LineKind kind = m_pendingKind;
+    LineKind kind = LineKind::Other;
     const char *p = data;
     while (true) {
         while (p < end && !kSpecial[std::uint8_t(*p)])
@@ -268,8 +269,6 @@ std::size_t XmltvScanner::scan(const char *data, std::size_t size, bool atEnd)
             continue;
         }
         const std::size_t left = std::size_t(end - p);
-        if (left < kLookahead && !atEnd)
-            break; // the token may continue in the next block
         LineKind token = LineKind::Other;
         if (p + 1 < end) {
             const std::string_view at(p, left);
@@ -304,22 +303,18 @@ std::size_t XmltvScanner::scan(const char *data, std::size_t size, bool atEnd)
     if (atEnd) {
         if (lineStart < end)
             endLine(lineStart, end, kind);
-        m_pendingKind = LineKind::Other;
         return size;
     }
     const std::size_t pending = std::size_t(end - lineStart);
     if (m_skippingRest) {
         // Still inside a dropped tail: let go of all but the last few bytes.
-        m_pendingKind = kind;
         return pending > kKeepWhileSkipping ? size - kKeepWhileSkipping : std::size_t(lineStart - data);
     }
     if (pending > maxLineBytes) {
         endLine(lineStart, lineStart + maxLineBytes, kind);
         m_skippingRest = true;
-        m_pendingKind = kind;
         return size - kKeepWhileSkipping;
     }
-    m_pendingKind = kind;
     return std::size_t(lineStart - data);
 }
 

@@ -53,7 +53,6 @@ private:
     qint64 m_windowStartMs;
     qint64 m_windowEndMs;
 
-    LineKind m_pendingKind = LineKind::Other;
     bool m_skippingRest = false; // inside the dropped tail of an overlong line
 
     QString m_channel;
