@@ -12,30 +12,14 @@ M3uClassifier::M3uClassifier()
 
 // ---- Stand-ins until the shared text classifiers are in the tree (wired there 1:1). ----
 
-bool M3uClassifier::isSpace(char16_t c)
-{
-    return c == 0xFEFF || QChar::isSpace(c);
-}
-
-QString M3uClassifier::trimmed(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpace(text[begin].unicode()))
-        ++begin;
-    while (end > begin && isSpace(text[end - 1].unicode()))
-        --end;
-    return begin == 0 && end == text.size() ? text : text.sliced(begin, end - begin);
-}
-
 QString M3uClassifier::decodeEntities(const QString &text) const
 {
     return text;
 }
 
-M3uClassifier::Region M3uClassifier::region(const QString &, const QString &, const QString &) const
+M3uClassifier::Region M3uClassifier::region(const QString &group, const QString &name, const QString &countryCode) const
 {
-    return {QStringLiteral("INT"), QStringLiteral("Other / Intl"), QStringLiteral("|INT|")};
+    return detectLanguageRegion(group, name, countryCode);
 }
 
 QString M3uClassifier::hlsVariantUrl(const QString &url, MediaKind) const

@@ -4,7 +4,9 @@
 // adult and offline marks, display title and group, HLS form, entities). One instance per
 // parse holds the compiled title pattern.
 
+#include "languageregion.h"
 #include "librarymodel.h"
+#include "textscan.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -15,16 +17,12 @@ namespace zelvani {
 class M3uClassifier
 {
 public:
-    struct Region {
-        QString code;
-        QString name;
-        QString tag;
-    };
+    using Region = LanguageRegion;
 
     M3uClassifier();
 
-    static bool isSpace(char16_t c);
-    static QString trimmed(const QString &text);
+    static bool isSpace(char16_t c) { return textscan::isTextSpace(c); }
+    static QString trimmed(const QString &text) { return textscan::trimmedText(text); }
 
     QString decodeEntities(const QString &text) const;
     Region region(const QString &group, const QString &name, const QString &countryCode) const;

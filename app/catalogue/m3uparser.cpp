@@ -399,7 +399,8 @@ PlaylistLibrary M3uBuilder::finish(bool fromCache, qint64 sizeBytes)
         series.emplace_back(acc.title.toLower(), std::move(entry));
     }
     std::vector<SeriesAccumulator>().swap(m_series);
-    std::sort(series.begin(), series.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    // Stable, so equal titles keep their arrival order from one load to the next.
+    std::stable_sort(series.begin(), series.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     library.series.reserve(qsizetype(series.size()));
     for (auto &item : series)
         library.series.append(std::move(item.second));
