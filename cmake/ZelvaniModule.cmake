@@ -14,11 +14,12 @@ function(zelvani_add_module name)
     target_link_libraries(${target} PUBLIC ${M_LINKS})
     zelvani_warnings(${target})
     if(M_URI)
+        string(REPLACE "." "/" uri_path ${M_URI})
         qt_add_qml_module(${target}
             URI ${M_URI}
             VERSION 1.0
             RESOURCE_PREFIX /qt/qml
-            OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${M_URI}
+            OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}
             QML_FILES ${M_QML_FILES}
             RESOURCES ${M_RESOURCES}
             NO_PLUGIN_OPTIONAL)
