@@ -100,12 +100,21 @@ Item {
         enabled: card.actionable
         acceptedButtons: Qt.LeftButton
         longPressThreshold: 0.5
+        // A release after a long press is no tap.
+        property bool wasLongPress: false
+        onPressedChanged: if (tap.pressed) tap.wasLongPress = false
         onTapped: {
+            if (tap.wasLongPress)
+                return
             card.forceActiveFocus(Qt.MouseFocusReason)
             if (card.hasAction)
                 card.activated()
         }
-        onLongPressed: if (card.hasSecondaryAction) card.secondaryActivated()
+        onLongPressed: {
+            tap.wasLongPress = true
+            if (card.hasSecondaryAction)
+                card.secondaryActivated()
+        }
     }
 
     HoverHandler {

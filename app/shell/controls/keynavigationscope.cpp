@@ -2,6 +2,7 @@
 
 #include "focusnavigator.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickWindow>
 
@@ -48,6 +49,20 @@ void KeyNavigationScope::fitChild()
     setImplicitSize(children.first()->implicitWidth(), children.first()->implicitHeight());
 }
 
+void KeyNavigationScope::forwardToAncestors(QKeyEvent *key)
+{
+    for (QQuickItem *item = parentItem(); item; item = item->parentItem()) {
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+        copy.setAccepted(false);
+        QCoreApplication::sendEvent(item, &copy);
+        if (copy.isAccepted()) {
+            key->accept();
+            return;
+        }
+    }
+    key->ignore();
+}
+
 bool KeyNavigationScope::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -63,9 +78,9 @@ bool KeyNavigationScope::eventFilter(QObject *watched, QEvent *event)
             key->accept();
             return true;
         }
-        // Nothing that way: the key travels on to the outer handlers.
-        key->ignore();
-        return false;
+        // Nothing that way: the key travels on to the outer handlers, not into the field.
+        forwardToAncestors(key);
+        return true;
     case Qt::Key_Escape: {
         QQuickItem *focused = item->window() ? item->window()->activeFocusItem() : item;
         if (focused)

@@ -5,6 +5,7 @@
 // Left and right keep their editing meaning. The scope never takes focus itself.
 
 #include <QQuickItem>
+#include <QKeyEvent>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,6 +26,7 @@ protected:
 private:
     void watch(QQuickItem *item);
     void fitChild();
+    void forwardToAncestors(QKeyEvent *key);
 
     QSet<QObject *> m_watched;
 };
