@@ -1,0 +1,253 @@
+// test-labels: net
+#include "httpclient.h"
+
+#include "futurewait.h"
+#include "testhttpserver.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zelvani;
+
+namespace {
+
+HttpResponse fetch(HttpClient &client, HttpRequest request)
+{
+    QFuture<HttpResponse> future = client.get(std::move(request));
+    EXPECT_TRUE(waitForFuture(future));
+    return future.result();
+}
+
+QString failureOf(HttpClient &client, HttpRequest request)
+{
+    QFuture<HttpResponse> future = client.get(std::move(request));
+    EXPECT_TRUE(waitForFuture(future));
+    return futureErrorMessage(future);
+}
+
+} // namespace
+
+TEST(HttpClient, SendsHeadersExactlyAndInOrder)
+{
+    TestHttpServer server;
+    server.route("/h", TestHttpResponse::make(200, "ok"));
+    HttpClient client;
+    HttpRequest request;
+    request.url = server.url("/h?a=1");
+    request.headers = {{"User-Agent", "ZelvaniPlayer/1.2"}, {"X-Second", "b"}, {"Accept", "application/json"}};
+    const HttpResponse response = fetch(client, request);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "ok");
+    const TestHttpRequest seen = server.requests().value(0);
+    EXPECT_EQ(seen.header("User-Agent"), "ZelvaniPlayer/1.2");
+    EXPECT_EQ(seen.header("Accept"), "application/json");
+    QList<QByteArray> order;
+    for (const auto &h : seen.headers)
+        if (h.first == "User-Agent" || h.first == "X-Second" || h.first == "Accept")
+            order.append(h.first);
+    EXPECT_EQ(order, (QList<QByteArray>{"User-Agent", "X-Second", "Accept"}));
+}
+
+TEST(HttpClient, DecodesTextByDeclaredCharset)
+{
+    struct Case {
+        const char *name;
+        QByteArray contentType;
+        QByteArray body;
+        QString text;
+        QString jsonText;
+    };
+    const QString cafe = QString::fromUtf8("caf\xc3\xa9");
+    const QString mojibake = QString::fromLatin1("caf\xc3\xa9");
+    const Case cases[] = {
+        {"utf-8 declared", "text/plain; charset=UTF-8", "caf\xc3\xa9", cafe, cafe},
+        {"quoted charset", "application/json; charset=\"utf-8\"", "caf\xc3\xa9", cafe, cafe},
+        {"latin-1 declared", "text/plain; charset=ISO-8859-1", "caf\xe9", cafe, cafe},
+        {"none: latin-1", "text/plain", "caf\xc3\xa9", mojibake, mojibake},
+        {"json none valid utf-8", "application/json", "caf\xc3\xa9", mojibake, cafe},
+        {"json none not utf-8", "application/json", "caf\xe9", cafe, cafe},
+        {"unknown charset", "text/plain; charset=x-weird", "caf\xe9", cafe, cafe},
+        {"no content type", "", "caf\xe9", cafe, cafe},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decodeHttpText(c.body, c.contentType, false), c.text);
+        EXPECT_EQ(decodeHttpText(c.body, c.contentType, true), c.jsonText);
+    }
+
+    TestHttpServer server;
+    server.route("/j", TestHttpResponse::json("{\"n\":\"caf\xc3\xa9\"}"));
+    HttpClient client;
+    const HttpResponse response = fetch(client, {server.url("/j")});
+    EXPECT_EQ(response.jsonText(), QString::fromUtf8("{\"n\":\"caf\xc3\xa9\"}"));
+    EXPECT_EQ(response.text(), QString::fromLatin1("{\"n\":\"caf\xc3\xa9\"}"));
+}
+
+TEST(HttpClient, ErrorStatusIsAnAnswer)
+{
+    TestHttpServer server;
+    server.route("/missing", TestHttpResponse::make(404, "gone"));
+    server.route("/boom", TestHttpResponse::make(500, "{\"ok\":true}"));
+    HttpClient client;
+    const HttpResponse missing = fetch(client, {server.url("/missing")});
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.body, "gone");
+    EXPECT_EQ(fetch(client, {server.url("/boom")}).body, "{\"ok\":true}");
+}
+
+TEST(HttpClient, TransportFailuresNameTheRedactedUrl)
+{
+    TestHttpServer server;
+    TestHttpResponse slow = TestHttpResponse::make(200, QByteArray(50, 'x'));
+    slow.trickleMs = 50;
+    server.route("/slow", slow);
+    TestHttpResponse drop = TestHttpResponse::make(200, QByteArray(1000, 'x'));
+    drop.dropAfterBytes = 100;
+    server.route("/drop", drop);
+    TestHttpResponse badGzip = TestHttpResponse::make(200, "\x1f\x8b not really gzip");
+    badGzip.withHeader("Content-Encoding", "gzip");
+    server.route("/badgzip", badGzip);
+    HttpClient client;
+
+    struct Case {
+        const char *name;
+        HttpRequest request;
+        QString urlInText;
+        QString reason;
+    };
+    const QString refused = TestHttpServer::refusedUrl("/api/tmdb.php?action=discover&password=hunter2");
+    HttpRequest timed{server.url("/slow?username=bob&password=hunter2&x=1")};
+    timed.deadlineMs = 300;
+    HttpRequest dropped{server.url("/drop?token=abc")};
+    HttpRequest gzipped{server.url("/badgzip")};
+    gzipped.headers = {{"Accept-Encoding", "gzip"}};
+    const Case cases[] = {
+        {"refused", {refused}, refused.section('?', 0, 0) + "?action=discover&password=***", ""},
+        {"time-out", timed, server.url("/slow?username=***&password=***&x=1"), "Timed out after 0.3 s"},
+        {"dropped mid-body", dropped, server.url("/drop?token=***"), ""},
+        {"bad compressed body", gzipped, server.url("/badgzip"), "Unreadable answer body"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString message = failureOf(client, c.request);
+        EXPECT_TRUE(message.contains(c.urlInText)) << message.toStdString();
+        EXPECT_FALSE(message.contains("hunter2"));
+        EXPECT_FALSE(message.contains("bob"));
+        EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
+    }
+}
+
+TEST(HttpClient, OnlyHttpAndHttps)
+{
+    HttpClient client;
+    for (const QString url : {"ftp://example.invalid/list.m3u", "file:///etc/passwd", "not a url", "http://"}) {
+        SCOPED_TRACE(url.toStdString());
+        EXPECT_TRUE(failureOf(client, {url}).startsWith("Invalid URL"));
+    }
+    EXPECT_TRUE(isHttpUrl("https://a.example/x"));
+    EXPECT_FALSE(isHttpUrl("HTTP:/a"));
+}
+
+TEST(HttpClient, GzipContentEncodingIsAlwaysInflated)
+{
+    TestHttpServer server;
+    TestHttpResponse zipped = TestHttpResponse::make(200, "#EXTM3U\nplain text\n");
+    zipped.gzip = TestHttpResponse::Gzip::WithHeader;
+    zipped.trickleMs = 1;
+    zipped.trickleBytes = 5;
+    server.route("/z", zipped);
+    HttpClient client;
+    HttpRequest own{server.url("/z")};
+    own.headers = {{"accept-encoding", "gzip"}};
+    EXPECT_EQ(fetch(client, own).body, "#EXTM3U\nplain text\n");
+    EXPECT_EQ(server.lastRequest()->header("Accept-Encoding"), "gzip");
+    EXPECT_EQ(fetch(client, {server.url("/z")}).body, "#EXTM3U\nplain text\n");
+}
+
+TEST(HttpClient, StreamsToFileAndRemovesItOnFailure)
+{
+    QTemporaryDir dir;
+    TestHttpServer server;
+    const QByteArray big(300000, 'a');
+    server.route("/big", TestHttpResponse::make(200, big));
+    TestHttpResponse drop = TestHttpResponse::make(200, big);
+    drop.dropAfterBytes = 1000;
+    server.route("/drop", drop);
+    HttpClient client;
+
+    HttpRequest request{server.url("/big")};
+    request.bodyFile = dir.filePath("out.bin");
+    qint64 lastReceived = 0, lastTotal = 0;
+    request.onProgress = [&](qint64 received, qint64 total) {
+        lastReceived = received;
+        lastTotal = total;
+    };
+    const HttpResponse response = fetch(client, request);
+    EXPECT_TRUE(response.body.isEmpty());
+    EXPECT_EQ(response.bodySize, big.size());
+    EXPECT_EQ(lastReceived, big.size());
+    EXPECT_EQ(lastTotal, big.size());
+    QFile file(request.bodyFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), big);
+
+    HttpRequest failing{server.url("/drop")};
+    failing.bodyFile = dir.filePath("dropped.bin");
+    EXPECT_FALSE(failureOf(client, failing).isEmpty());
+    EXPECT_FALSE(QFile::exists(failing.bodyFile));
+}
+
+TEST(HttpClient, HeadCallbackCanStopBeforeTheBody)
+{
+    TestHttpServer server;
+    TestHttpResponse stalled = TestHttpResponse::make(503, "body never read");
+    stalled.stallAfterBytes = 2;
+    server.route("/s", stalled);
+    HttpClient client;
+    HttpRequest request{server.url("/s")};
+    int heads = 0;
+    request.onHead = [&](const HttpResponse &head) {
+        ++heads;
+        return head.isSuccess();
+    };
+    request.onChunk = [](const QByteArray &) { ADD_FAILURE() << "body read"; };
+    const HttpResponse response = fetch(client, request);
+    EXPECT_EQ(response.status, 503);
+    EXPECT_EQ(heads, 1);
+}
+
+TEST(HttpClient, AbortAllFailsPendingExchanges)
+{
+    TestHttpServer server;
+    TestHttpResponse hang = TestHttpResponse::make(200, "x");
+    hang.stallAfterBytes = 0;
+    server.route("/hang", hang);
+    HttpClient client;
+    QFuture<HttpResponse> future = client.get({server.url("/hang")});
+    ASSERT_TRUE(server.waitForRequests(1));
+    client.abortAll();
+    ASSERT_TRUE(waitForFuture(future));
+    EXPECT_TRUE(futureErrorMessage(future).startsWith("Request cancelled"));
+}
+
+TEST(RedactUrl, RemovesCredentialsAndTokens)
+{
+    struct Case {
+        QString in;
+        QString out;
+    };
+    const Case cases[] = {
+        {"http://h/get.php?username=u1&password=p%2F1&type=m3u", "http://h/get.php?username=***&password=***&type=m3u"},
+        {"https://bob:secret@h:8080/x", "https://***@h:8080/x"},
+        {"failed (http://h/live/bob/secret/12.ts)", "failed (http://h/live/***/***/12.ts)"},
+        {"http://h/movie/bob/secret/9.mkv and http://h/series/a/b/3.mp4",
+         "http://h/movie/***/***/9.mkv and http://h/series/***/***/3.mp4"},
+        {"http://h/api?Token=abc#frag", "http://h/api?Token=***#frag"},
+        {"http://h/api/tmdb.php?action=search&q=C%2B%2B", "http://h/api/tmdb.php?action=search&q=C%2B%2B"},
+        {"no url here", "no url here"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(redactUrl(c.in), c.out) << c.in.toStdString();
+}

@@ -1,0 +1,56 @@
+// Region commands: what detection makes of a name and group, one code's record, and the
+// listing order of codes.
+#include "probecommands.h"
+
+#include "languageregion.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace zelvani;
+
+namespace {
+
+nlohmann::ordered_json regionJson(const LanguageRegion &region)
+{
+    return {{"code", region.code.toStdString()},
+            {"name", region.name.toStdString()},
+            {"tag", region.tag.toStdString()},
+            {"flag", region.flag.toStdString()}};
+}
+
+ProbeCommandRegistration detectCommand{{"region", "--name N [--group G] [--country C]", [](const QStringList &args) {
+    if (!args.contains(QStringLiteral("--name")) && !args.contains(QStringLiteral("--group"))) {
+        std::fprintf(stderr, "usage: zelvani-probe region --name N [--group G] [--country C]\n");
+        return 2;
+    }
+    const LanguageRegion region = detectLanguageRegion(optionValue(args, QStringLiteral("--group")),
+                                                       optionValue(args, QStringLiteral("--name")),
+                                                       optionValue(args, QStringLiteral("--country")));
+    printLine(regionJson(region).dump());
+    return 0;
+}}};
+
+ProbeCommandRegistration lookupCommand{{"region-for", "CODE", [](const QStringList &args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: zelvani-probe region-for CODE\n");
+        return 2;
+    }
+    printLine(regionJson(languageRegionFor(args.first())).dump());
+    return 0;
+}}};
+
+ProbeCommandRegistration sortCommand{{"sort-codes", "CODE...", [](const QStringList &args) {
+    QStringList codes = args;
+    std::stable_sort(codes.begin(), codes.end(),
+                     [](const QString &a, const QString &b) { return compareLanguagePriority(a, b) < 0; });
+    nlohmann::json list = nlohmann::json::array();
+    for (const QString &code : codes)
+        list.push_back(code.toStdString());
+    printLine(list.dump());
+    return 0;
+}}};
+
+} // namespace
