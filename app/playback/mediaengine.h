@@ -21,7 +21,7 @@ struct MediaTrack {
     friend bool operator==(const MediaTrack &, const MediaTrack &) = default;
 };
 
-using HttpHeaders = QList<std::pair<QString, QString>>;
+using StreamHeaders = QList<std::pair<QString, QString>>;
 
 class MediaEngine : public QObject
 {
@@ -36,7 +36,7 @@ public:
     virtual bool start(QString *error) = 0;
 
     // Opens one stream and starts it; completes when it is loaded, fails with AppError.
-    virtual QFuture<void> open(const QString &url, const HttpHeaders &headers) = 0;
+    virtual QFuture<void> open(const QString &url, const StreamHeaders &headers) = 0;
 
     // Fire and forget: failures are not reported.
     virtual void setVolume(double volume) = 0;

@@ -3,7 +3,7 @@
 #include "apperror.h"
 #include "engineoptions.h"
 #include "playbacklog.h"
-#include "streamurl.h"
+#include "httpclient.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -237,7 +237,7 @@ void MpvEngine::onWakeup(void *self)
     QMetaObject::invokeMethod(static_cast<MpvEngine *>(self), &MpvEngine::drainEvents, Qt::QueuedConnection);
 }
 
-QFuture<void> MpvEngine::open(const QString &url, const HttpHeaders &headers)
+QFuture<void> MpvEngine::open(const QString &url, const StreamHeaders &headers)
 {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
@@ -248,7 +248,7 @@ QFuture<void> MpvEngine::open(const QString &url, const HttpHeaders &headers)
         return future;
     }
     if (!isPlayableStreamUrl(url)) {
-        qCWarning(lcPlayback) << "refusing to open" << redactStreamText(url);
+        qCWarning(lcPlayback) << "refusing to open" << redactUrl(url);
         promise->setException(AppError(QStringLiteral("This stream address is not supported.")));
         promise->finish();
         return future;
@@ -311,7 +311,7 @@ void MpvEngine::loadPending()
     mpv_node result{};
     const int rc = mpv_command_node(h, &full, &result);
     if (rc < 0) {
-        qCWarning(lcPlayback) << "open failed:" << redactStreamText(queued.url) << mpv_error_string(rc);
+        qCWarning(lcPlayback) << "open failed:" << redactUrl(queued.url) << mpv_error_string(rc);
         m_opening = false;
         updateFlags();
         queued.promise->setException(AppError(QStringLiteral("The stream could not be opened.")));
@@ -322,7 +322,7 @@ void MpvEngine::loadPending()
     const qint64 entryId = id && id->format == MPV_FORMAT_INT64 ? id->u.int64 : -1;
     mpv_free_node_contents(&result);
 
-    qCDebug(lcPlayback) << "opening" << redactStreamText(queued.url) << "entry" << entryId;
+    qCDebug(lcPlayback) << "opening" << redactUrl(queued.url) << "entry" << entryId;
     m_currentEntry = entryId;
     m_firstFrameReported = false;
     m_pendingOpens.insert(entryId, queued.promise);
@@ -439,7 +439,7 @@ void MpvEngine::handleEvent(const mpv_event &event)
     case MPV_EVENT_LOG_MESSAGE: {
         const auto *msg = static_cast<mpv_event_log_message *>(event.data);
         qCWarning(lcPlayback).noquote() << "mpv" << msg->prefix << ":"
-                                        << redactStreamText(QString::fromUtf8(msg->text).trimmed());
+                                        << redactUrl(QString::fromUtf8(msg->text).trimmed());
         break;
     }
     case MPV_EVENT_SHUTDOWN:

@@ -45,7 +45,7 @@ public:
     bool setOption(const QString &name, const QString &value) override;
     bool start(QString *error) override;
 
-    QFuture<void> open(const QString &url, const HttpHeaders &headers) override;
+    QFuture<void> open(const QString &url, const StreamHeaders &headers) override;
     void setVolume(double volume) override;
     void setRate(double rate) override;
     void playPause() override;
@@ -95,7 +95,7 @@ private:
     // An open requested before the render context existed.
     struct Queued {
         QString url;
-        HttpHeaders headers;
+        StreamHeaders headers;
         std::shared_ptr<QPromise<void>> promise;
     };
     std::optional<Queued> m_queued;

@@ -1,3 +1,3 @@
 #include "playbacklog.h"
 
-Q_LOGGING_CATEGORY(lcPlayback, "zelvani.playback")
+Q_LOGGING_CATEGORY(lcPlayback, "zelvani.playback", QtInfoMsg)

@@ -4,7 +4,7 @@
 #include "mpvengine.h"
 #include "playbacklog.h"
 #include "screensaver.h"
-#include "streamurl.h"
+#include "httpclient.h"
 
 #include <QJSValue>
 #include <QMetaProperty>
@@ -504,7 +504,7 @@ void PlayerViewState::openStream(const QString &url, bool isHls)
         m_speed = 1.0;
     });
     showControls(false);
-    qCDebug(lcPlayback) << "open" << generation << redactStreamText(url);
+    qCDebug(lcPlayback) << "open" << generation << redactUrl(url);
 
     QPointer<PlayerViewState> self(this);
     m_engine->open(url, {{QStringLiteral("User-Agent"), userAgent}})
