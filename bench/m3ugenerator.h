@@ -120,8 +120,10 @@ private:
         const std::string name = r.prefix + channel;
         out += "#EXTINF:-1";
         attribute(out, "tvg-id", channel.substr(0, channel.find(' ')) + "." + r.code);
-        attribute(out, "tvg-name", name);
-        attribute(out, "tvg-logo", "http://logo.example.net/" + std::to_string(index % 900) + ".png");
+        if (next() % 3 != 0)
+            attribute(out, "tvg-name", name);
+        if (next() % 4 != 0)
+            attribute(out, "tvg-logo", "http://lg.host.net/" + std::to_string(index % 900) + ".png");
         const bool groupLine = next() % 20 == 0;
         if (!groupLine)
             attribute(out, "group-title", std::string(r.groupPrefix) + pick(groups));
@@ -129,7 +131,7 @@ private:
         out += name;
         if (groupLine)
             out += std::string("\n#EXTGRP:") + pick(groups);
-        out += "\nhttp://line.example.net:8080/live/u7781/k29x/" + std::to_string(100000 + index) + ".ts\n";
+        out += "\nhttp://tv.host.net/live/u7/k2/" + std::to_string(100000 + index) + ".ts\n";
     }
 
     void movieEntry(std::string &out, int index)
@@ -141,12 +143,13 @@ private:
         if (next() % 3 != 0)
             name += " (" + std::to_string(1960 + int(next() % 66)) + ")";
         out += "#EXTINF:-1";
-        attribute(out, "tvg-name", name);
-        attribute(out, "tvg-logo", "http://img.example.org/p/" + std::to_string(next() % 1000000) + ".jpg");
+        if (next() % 2 == 0)
+            attribute(out, "tvg-name", name);
+        attribute(out, "tvg-logo", "http://img.host.net/" + std::to_string(next() % 1000000) + ".jpg");
         attribute(out, "group-title", std::string(r.groupPrefix) + pick(genres));
         out += ',';
         out += name;
-        out += "\nhttp://line.example.net:8080/movie/u7781/k29x/" + std::to_string(200000 + index) +
+        out += "\nhttp://tv.host.net/movie/u7/k2/" + std::to_string(200000 + index) +
                (next() % 4 == 0 ? ".mp4\n" : ".mkv\n");
     }
 
@@ -169,12 +172,13 @@ private:
         std::snprintf(marker, sizeof marker, next() % 2 ? " S%02d E%02d" : " S%02dE%02d", m_season, m_episode);
         const std::string name = m_seriesRegion->prefix + m_seriesName + marker;
         out += "#EXTINF:-1";
-        attribute(out, "tvg-name", name);
-        attribute(out, "tvg-logo", "http://img.example.org/s/" + std::to_string(std::hash<std::string>{}(m_seriesName) % 100000) + ".jpg");
+        if (next() % 2 == 0)
+            attribute(out, "tvg-name", name);
+        attribute(out, "tvg-logo", "http://img.host.net/s" + std::to_string(std::hash<std::string>{}(m_seriesName) % 100000) + ".jpg");
         attribute(out, "group-title", std::string(m_seriesRegion->groupPrefix) + "Series");
         out += ',';
         out += name;
-        out += "\nhttp://line.example.net:8080/series/u7781/k29x/" + std::to_string(300000 + index) + ".mkv\n";
+        out += "\nhttp://tv.host.net/series/u7/k2/" + std::to_string(300000 + index) + ".mkv\n";
     }
 
     void sectionHeader(std::string &out)
@@ -182,7 +186,7 @@ private:
         static const std::array<const char *, 4> headers{"#EXTINF:-1,##### SPORTS #####", "#EXTINF:-1,===== NEWS =====",
                                                          "#EXTINF:-1,●● MUSIC ●●", "#EXTINF:-1,***** 24/7 *****"};
         out += pick(headers);
-        out += "\nhttp://line.example.net:8080/live/u7781/k29x/0.ts\n";
+        out += "\nhttp://tv.host.net/live/u7/k2/0.ts\n";
     }
 
     std::uint64_t m_state;

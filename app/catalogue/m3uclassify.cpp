@@ -32,8 +32,31 @@ QString M3uClassifier::qualityTag(const QString &, const QString &) const
     return {};
 }
 
+// The title pattern matches only from an opening mark or a tag word followed by a separator;
+// names without either (most titles) skip the regular expression.
+bool M3uClassifier::titlePatternMayMatch(QStringView name)
+{
+    if (name.isEmpty())
+        return false;
+    const char16_t first = name.front().unicode();
+    if (first == u'|' || first == u'[' || first == u'(')
+        return true;
+    if (!((first >= u'A' && first <= u'Z') || first == u'4'))
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == u':' || u == u'|' || u == u'-' || u == u'\u2013' || u == u'\u2014')
+            return true;
+    }
+    return false;
+}
+
 QString M3uClassifier::title(const QString &name) const
 {
+    // Without a match the title is the trimmed name, less one leading "|", "-" or ":".
+    if (!titlePatternMayMatch(name) && !name.isEmpty() && !isSpace(name.front().unicode()) &&
+        !isSpace(name.back().unicode()) && name.front() != u'-' && name.front() != u':')
+        return name;
     const QRegularExpressionMatch match = m_titlePattern.match(name);
     if (!match.hasMatch())
         return name;

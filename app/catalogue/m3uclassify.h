@@ -37,6 +37,8 @@ public:
                          const QString &name, const QString &year) const;
 
 private:
+    static bool titlePatternMayMatch(QStringView name);
+
     const QRegularExpression m_titlePattern;
 };
 

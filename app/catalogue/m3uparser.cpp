@@ -149,6 +149,8 @@ private:
     std::array<QString, 200> m_years; // 1900..2099
     QHash<QString, qsizetype> m_seriesByKey;
     std::vector<SeriesAccumulator> m_series;
+    qsizetype m_lastSeries = -1;
+    QString m_lastSeriesTitle;
     std::string m_lowerUrl;
 
     M3uClassifier m_classify;
@@ -256,8 +258,9 @@ QString M3uBuilder::yearText(const QString &title)
 void M3uBuilder::buildEntry(QByteArrayView urlLine)
 {
     const QByteArrayView inf(m_pendingInf.data(), qsizetype(m_pendingInf.size()));
-    QString rawName = QString::fromUtf8(infTitle(inf));
-    if (rawName.contains(u'&'))
+    const QByteArrayView titleBytes = infTitle(inf);
+    QString rawName = QString::fromUtf8(titleBytes);
+    if (titleBytes.contains('&'))
         rawName = m_classify.decodeEntities(rawName);
     if (mayBeHeaderRow(rawName)) {
         const QRegularExpressionMatch header = m_headerPattern.match(rawName);
@@ -272,9 +275,11 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
     const InfAttributes attrs = infAttributes(inf);
     const qsizetype n = m_index;
     QString tvgName;
-    if (!attrs.tvgName.isEmpty()) {
+    if (attrs.tvgName == titleBytes && !rawName.isEmpty()) {
+        tvgName = rawName; // tvg-name usually repeats the title: one instance for both
+    } else if (!attrs.tvgName.isEmpty()) {
         tvgName = QString::fromUtf8(attrs.tvgName);
-        if (tvgName.contains(u'&'))
+        if (attrs.tvgName.contains('&'))
             tvgName = m_classify.decodeEntities(tvgName);
     }
     QString name = rawName;
@@ -313,8 +318,7 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
     entry.regionCode = region.code;
     entry.regionName = region.name;
     entry.epgChannelId = QString::fromUtf8(attrs.tvgId);
-    // Equal texts share one instance: tvg-name usually repeats the title.
-    entry.epgName = tvgName.isEmpty() || tvgName == name ? name : tvgName;
+    entry.epgName = tvgName.isEmpty() ? name : tvgName;
     entry.title = sharedSuffix(name, entry.title);
     entry.name = std::move(name);
 
@@ -358,16 +362,21 @@ void M3uBuilder::addSeriesEpisode(PlaylistEntry &&entry)
     if (seriesTitle.isEmpty())
         seriesTitle = entry.title;
 
-    const QString key = entry.regionCode + QStringLiteral("::") + seriesTitle.toLower();
-    auto it = m_seriesByKey.constFind(key);
-    qsizetype index;
-    if (it == m_seriesByKey.constEnd()) {
-        index = qsizetype(m_series.size());
-        m_seriesByKey.insert(key, index);
-        m_series.push_back({key, seriesTitle, entry.logoUrl, entry.group, entry.regionCode, entry.regionName,
-                            entry.quality, {}});
-    } else {
-        index = it.value();
+    // Episodes of one series mostly follow each other: same region and title, same series.
+    qsizetype index = m_lastSeries;
+    if (index < 0 || m_series[size_t(index)].regionCode != entry.regionCode || m_lastSeriesTitle != seriesTitle) {
+        const QString key = entry.regionCode + QStringLiteral("::") + seriesTitle.toLower();
+        auto it = m_seriesByKey.constFind(key);
+        if (it == m_seriesByKey.constEnd()) {
+            index = qsizetype(m_series.size());
+            m_seriesByKey.insert(key, index);
+            m_series.push_back({key, seriesTitle, entry.logoUrl, entry.group, entry.regionCode, entry.regionName,
+                                entry.quality, {}});
+        } else {
+            index = it.value();
+        }
+        m_lastSeries = index;
+        m_lastSeriesTitle = seriesTitle;
     }
     SeriesAccumulator &series = m_series[size_t(index)];
     if (series.coverUrl.isEmpty() && !entry.logoUrl.isEmpty())
