@@ -120,8 +120,8 @@ int main(int argc, char **argv)
     std::printf("file %.1f MB, %d runs on cpu %d of %d\n", double(size) / 1e6, runs, sched_getcpu(),
                 QThread::idealThreadCount());
     const double bestCpu = *std::min_element(cpuSeconds.begin(), cpuSeconds.end());
-    std::printf("first %.3f s, best %.3f s, median %.3f s (cpu: first %.3f s, best %.3f s)\n", seconds.front(),
-                best, median, cpuSeconds.front(), bestCpu);
+    std::printf("first %.3f s, best %.3f s, median %.3f s (cpu: first %.3f s, best %.3f s)\n", seconds.front(), best,
+                median, cpuSeconds.front(), bestCpu);
     std::printf("speed: %.0f entries/s best, %.0f median, first %.0f (%.0f MB/s best); by cpu time %.0f best, "
                 "%.0f first\n",
                 n / best, n / median, n / seconds.front(), double(size) / 1e6 / best, n / bestCpu,

@@ -62,20 +62,25 @@ private:
         return z ^ (z >> 31);
     }
 
-    template <size_t N>
-    const char *pick(const std::array<const char *, N> &list)
-    {
-        return list[next() % N];
-    }
+    template <size_t N> const char *pick(const std::array<const char *, N> &list) { return list[next() % N]; }
 
     const Region &region()
     {
         static const std::array<Region, 14> regions{{
-            {"uk", "UK: ", "UK | "},     {"us", "US: ", "US | "},   {"fr", "|FR| ", "|FR| "},
-            {"de", "DE: ", "DE | "},     {"es", "ES - ", "ES | "},  {"it", "IT: ", "IT | "},
-            {"ar", "|AR| ", "AR | "},    {"tr", "TR: ", "TR | "},   {"nl", "NL: ", "NL | "},
-            {"pl", "PL: ", "PL | "},     {"pt", "[PT] ", "PT | "},  {"ca", "CA: ", "CA | "},
-            {"ex", "EXYU: ", "EX-YU | "}, {"in", "IN: ", "INDIA | "},
+            {"uk", "UK: ", "UK | "},
+            {"us", "US: ", "US | "},
+            {"fr", "|FR| ", "|FR| "},
+            {"de", "DE: ", "DE | "},
+            {"es", "ES - ", "ES | "},
+            {"it", "IT: ", "IT | "},
+            {"ar", "|AR| ", "AR | "},
+            {"tr", "TR: ", "TR | "},
+            {"nl", "NL: ", "NL | "},
+            {"pl", "PL: ", "PL | "},
+            {"pt", "[PT] ", "PT | "},
+            {"ca", "CA: ", "CA | "},
+            {"ex", "EXYU: ", "EX-YU | "},
+            {"in", "IN: ", "INDIA | "},
         }};
         return regions[next() % regions.size()];
     }
@@ -83,10 +88,10 @@ private:
     std::string title(int words)
     {
         static const std::array<const char *, 40> vocabulary{
-            "Silent", "River", "Night", "Dark", "Harbour", "Golden", "Road", "Last", "City", "Storm",
-            "Winter", "Empire", "Shadow", "Little", "House", "Fire", "Broken", "Sky", "Wild", "Heart",
-            "Iron", "Secret", "Garden", "Lost", "Kingdom", "Blue", "Ocean", "Crown", "Hidden", "Valley",
-            "Red", "Moon", "Black", "Island", "Summer", "Machine", "Glass", "Tiger", "Star", "Legacy"};
+            "Silent", "River",  "Night",  "Dark",   "Harbour", "Golden",  "Road",   "Last",  "City",   "Storm",
+            "Winter", "Empire", "Shadow", "Little", "House",   "Fire",    "Broken", "Sky",   "Wild",   "Heart",
+            "Iron",   "Secret", "Garden", "Lost",   "Kingdom", "Blue",    "Ocean",  "Crown", "Hidden", "Valley",
+            "Red",    "Moon",   "Black",  "Island", "Summer",  "Machine", "Glass",  "Tiger", "Star",   "Legacy"};
         std::string text = next() % 4 == 0 ? "The " : "";
         for (int w = 0; w < words; ++w) {
             if (w > 0)
@@ -107,14 +112,33 @@ private:
 
     void liveEntry(std::string &out, int index)
     {
-        static const std::array<const char *, 24> channels{
-            "BBC One", "Sky Sports Main Event", "beIN Sports 1", "TF1", "Canal+ Sport", "RTL", "ZDF",
-            "Rai Uno", "Antena 3", "MBC 1", "CNN International", "Cartoon Network", "Nick Jr", "ESPN 2",
-            "HBO", "Discovery", "National Geographic", "Eurosport 1", "DAZN 1", "TRT 1", "Al Jazeera",
-            "Fox News", "Disney Channel", "Movistar LaLiga"};
+        static const std::array<const char *, 24> channels{"BBC One",
+                                                           "Sky Sports Main Event",
+                                                           "beIN Sports 1",
+                                                           "TF1",
+                                                           "Canal+ Sport",
+                                                           "RTL",
+                                                           "ZDF",
+                                                           "Rai Uno",
+                                                           "Antena 3",
+                                                           "MBC 1",
+                                                           "CNN International",
+                                                           "Cartoon Network",
+                                                           "Nick Jr",
+                                                           "ESPN 2",
+                                                           "HBO",
+                                                           "Discovery",
+                                                           "National Geographic",
+                                                           "Eurosport 1",
+                                                           "DAZN 1",
+                                                           "TRT 1",
+                                                           "Al Jazeera",
+                                                           "Fox News",
+                                                           "Disney Channel",
+                                                           "Movistar LaLiga"};
         static const std::array<const char *, 6> qualities{" HD", " FHD", " 4K", " SD", "", " HEVC"};
-        static const std::array<const char *, 8> groups{"Entertainment", "Sports", "News", "Kids",
-                                                        "Movies", "Documentary", "Music", "General"};
+        static const std::array<const char *, 8> groups{"Entertainment", "Sports",      "News",  "Kids",
+                                                        "Movies",        "Documentary", "Music", "General"};
         const Region &r = region();
         const std::string channel = std::string(pick(channels)) + pick(qualities);
         const std::string name = r.prefix + channel;
@@ -136,8 +160,8 @@ private:
 
     void movieEntry(std::string &out, int index)
     {
-        static const std::array<const char *, 8> genres{"Action", "Drama", "Comedy", "Horror",
-                                                        "Family", "Thriller", "Sci-Fi &amp; Fantasy", "Top 2024"};
+        static const std::array<const char *, 8> genres{
+            "Action", "Drama", "Comedy", "Horror", "Family", "Thriller", "Sci-Fi &amp; Fantasy", "Top 2024"};
         const Region &r = region();
         std::string name = r.prefix + title(1 + int(next() % 3));
         if (next() % 3 != 0)
@@ -174,7 +198,8 @@ private:
         out += "#EXTINF:-1";
         if (next() % 2 == 0)
             attribute(out, "tvg-name", name);
-        attribute(out, "tvg-logo", "http://img.host.net/s" + std::to_string(std::hash<std::string>{}(m_seriesName) % 100000) + ".jpg");
+        attribute(out, "tvg-logo",
+                  "http://img.host.net/s" + std::to_string(std::hash<std::string>{}(m_seriesName) % 100000) + ".jpg");
         attribute(out, "group-title", std::string(m_seriesRegion->groupPrefix) + "Series");
         out += ',';
         out += name;
@@ -183,8 +208,9 @@ private:
 
     void sectionHeader(std::string &out)
     {
-        static const std::array<const char *, 4> headers{"#EXTINF:-1,##### SPORTS #####", "#EXTINF:-1,===== NEWS =====",
-                                                         "#EXTINF:-1,●● MUSIC ●●", "#EXTINF:-1,***** 24/7 *****"};
+        static const std::array<const char *, 4> headers{"#EXTINF:-1,##### SPORTS #####",
+                                                         "#EXTINF:-1,===== NEWS =====", "#EXTINF:-1,●● MUSIC ●●",
+                                                         "#EXTINF:-1,***** 24/7 *****"};
         out += pick(headers);
         out += "\nhttp://tv.host.net/live/u7/k2/0.ts\n";
     }

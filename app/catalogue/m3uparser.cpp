@@ -92,7 +92,7 @@ bool mayBeHeaderRow(const QString &name)
 }
 
 struct GroupInfo {
-    QString text;          // entity-decoded, shared instance
+    QString text;            // entity-decoded, shared instance
     bool seriesWord = false; // lower-cased text contains "series" or "show"
     bool movieWord = false;  // ... "vod", "movie" or "film"
 };
@@ -159,10 +159,9 @@ private:
 };
 
 M3uBuilder::M3uBuilder(qint64 sizeHint)
-    : m_headerPattern(QStringLiteral(
-          "^(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})\\s*(.+?)\\s*"
-          "(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})?$"))
-    , m_episodePattern(QStringLiteral("^(.*?)\\s*[\\-\\|:\u2022]?\\s*(?:S(\\d{1,2})\\s*E(\\d{1,3})|Season\\s*(\\d{1,2})"
+    : m_headerPattern(QStringLiteral("^(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})\\s*(.+?)\\s*"
+                                     "(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})?$")),
+      m_episodePattern(QStringLiteral("^(.*?)\\s*[\\-\\|:\u2022]?\\s*(?:S(\\d{1,2})\\s*E(\\d{1,3})|Season\\s*(\\d{1,2})"
                                       "\\s*(?:Episode|Ep\\.?)\\s*(\\d{1,3}))(.*)$"),
                        QRegularExpression::CaseInsensitiveOption)
 {
@@ -304,12 +303,13 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
     const QString country = QString::fromUtf8(attrs.tvgCountry);
     const M3uClassifier::Region region = m_classify.region(entry.group, name, country);
     entry.alternateUrl = m_classify.hlsVariantUrl(entry.url, entry.kind);
-    entry.quality = m_classify.qualityTag(name, entry.group);
+    NameClasses classes = m_classify.nameClasses(name, entry.group, entry.kind);
+    entry.quality = std::move(classes.quality);
     entry.title = m_classify.title(name);
     entry.year = yearText(entry.title);
-    entry.isAdult = m_classify.isAdultName(name, entry.group);
+    entry.isAdult = classes.isAdult;
     entry.isOffline = m_classify.isOfflineName(name);
-    entry.genreTag = m_classify.genreTag(name, entry.group, entry.kind);
+    entry.genreTag = std::move(classes.genre);
     if (entry.group.isEmpty())
         entry.group = shared(m_classify.displayGroup(entry.title, region, entry.isAdult, entry.kind, name, entry.year));
 
@@ -370,8 +370,8 @@ void M3uBuilder::addSeriesEpisode(PlaylistEntry &&entry)
         if (it == m_seriesByKey.constEnd()) {
             index = qsizetype(m_series.size());
             m_seriesByKey.insert(key, index);
-            m_series.push_back({key, seriesTitle, entry.logoUrl, entry.group, entry.regionCode, entry.regionName,
-                                entry.quality, {}});
+            m_series.push_back(
+                {key, seriesTitle, entry.logoUrl, entry.group, entry.regionCode, entry.regionName, entry.quality, {}});
         } else {
             index = it.value();
         }
@@ -420,12 +420,12 @@ PlaylistLibrary M3uBuilder::finish(bool fromCache, qint64 sizeBytes)
     return library;
 }
 
-template <typename Device>
-PlaylistLibrary parseDevice(Device &device, bool fromCache, qint64 sizeBytes)
+template <typename Device> PlaylistLibrary parseDevice(Device &device, bool fromCache, qint64 sizeBytes)
 {
     M3uBuilder builder(sizeBytes);
     M3uLineReader reader;
-    const bool ok = reader.read(device, [&builder](QByteArrayView line, bool overlong) { builder.line(line, overlong); });
+    const bool ok =
+        reader.read(device, [&builder](QByteArrayView line, bool overlong) { builder.line(line, overlong); });
     if (!ok)
         throw AppError(QStringLiteral("Could not read the playlist file: %1").arg(device.errorString()));
     return builder.finish(fromCache, sizeBytes);
