@@ -2,6 +2,7 @@
 
 #include "../../bench/m3ugenerator.h"
 #include "apperror.h"
+#include "m3ulinereader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 using namespace zelvani;
@@ -489,4 +491,59 @@ TEST(M3uParser, ClassifiesNamesAndGroups)
         EXPECT_EQ(entry.isAdult, c.adult) << c.name;
         EXPECT_EQ(entry.isOffline, c.offline) << c.name;
     }
+}
+
+TEST(M3uParser, TitlesShareTheNameTextSafely)
+{
+    const PlaylistEntry entry = onlyEntry("#EXTINF:-1,UK: BBC One\nhttp://h/1.ts\n");
+    ASSERT_EQ(entry.title, "BBC One");
+    EXPECT_TRUE(entry.title.data_ptr().isSharedWith(entry.name.data_ptr()));
+    QString changed = entry.title;
+    changed.append(u" HD");
+    changed[0] = u'b';
+    EXPECT_EQ(changed, "bBC One HD");
+    EXPECT_EQ(entry.name, "UK: BBC One");
+    EXPECT_EQ(entry.title, "BBC One");
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(entry.title.utf16())), "BBC One")
+        << "still ends in a null";
+}
+
+namespace {
+
+// Delivers its bytes in small pieces, then fails.
+class FailingDevice : public QIODevice
+{
+public:
+    explicit FailingDevice(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        if (m_at >= m_data.size())
+            return -1;
+        const qint64 n = std::min<qint64>({max, 7, m_data.size() - m_at});
+        std::memcpy(out, m_data.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_at = 0;
+};
+
+} // namespace
+
+TEST(M3uParser, LineReaderReportsReadErrorsAfterTheLinesBeforeThem)
+{
+    FailingDevice device("first\r\nsecond\rthird\nfourth");
+    QStringList lines;
+    M3uLineReader reader;
+    const bool ok = reader.read(device, [&lines](QByteArrayView line, bool overlong) {
+        if (!line.isEmpty() || overlong)
+            lines.append(QString::fromUtf8(line));
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(lines, QStringList({"first", "second", "third"}));
 }
