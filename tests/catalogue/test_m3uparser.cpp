@@ -547,3 +547,48 @@ TEST(M3uParser, LineReaderReportsReadErrorsAfterTheLinesBeforeThem)
     EXPECT_FALSE(ok);
     EXPECT_EQ(lines, QStringList({"first", "second", "third"}));
 }
+
+TEST(M3uParser, MangledPlaylistsNeverBreakTheLibrary)
+{
+    const QByteArray original = zelvani::bench::M3uGenerator(11).playlist(150);
+    std::uint64_t state = 99;
+    const auto next = [&state](std::uint64_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % bound;
+    };
+    static const char marks[] = {'\r', '\n', '\0', '"', ',', '=', '#', '&', ';', ' ', '\xC3', '\xEF', '\xBB', '\xBF'};
+    for (int round = 0; round < 150; ++round) {
+        QByteArray text = original;
+        for (int edit = 0; edit < 12; ++edit) {
+            const qsizetype at = qsizetype(next(quint64(text.size() + 1)));
+            switch (next(4)) {
+            case 0:
+                text.insert(at, marks[next(sizeof marks)]);
+                break;
+            case 1:
+                text.remove(at, qsizetype(next(40)));
+                break;
+            case 2:
+                text.insert(at, text.mid(qsizetype(next(quint64(text.size() + 1))), qsizetype(next(200))));
+                break;
+            default:
+                text.insert(at, "#EXTINF:-1 tvg-name=\"");
+                break;
+            }
+        }
+        const PlaylistLibrary library = parseM3uText(text);
+        qsizetype episodes = 0;
+        for (const SeriesEntry &series : library.series) {
+            episodes += series.episodeCount;
+            EXPECT_FALSE(series.title.isEmpty());
+        }
+        ASSERT_EQ(library.entriesById.size(), library.live.size() + library.movies.size() + episodes) << round;
+        const std::vector<PlaylistEntry> entries = inFileOrder(library);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_TRUE(entries[i].id.startsWith(QString::number(i) + u'_')) << round;
+            EXPECT_FALSE(entries[i].group.isEmpty()) << round;
+            EXPECT_FALSE(entries[i].name.isEmpty()) << round;
+            EXPECT_TRUE(entries[i].url.startsWith(u"http://") || entries[i].url.startsWith(u"https://")) << round;
+        }
+    }
+}
