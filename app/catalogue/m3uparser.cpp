@@ -126,6 +126,7 @@ private:
     void headerLine(QByteArrayView line);
     void buildEntry(QByteArrayView urlLine);
     const GroupInfo *groupInfo(QByteArrayView value, bool fromGroupLine);
+    QString logoText(QByteArrayView value, MediaKind kind);
     const QString &shared(const QString &text);
     QString yearText(const QString &title);
     void addSeriesEpisode(PlaylistEntry &&entry);
@@ -146,6 +147,9 @@ private:
     QSet<QString> m_sharedTexts;
     std::unordered_map<std::string, GroupInfo, BytesHash, std::equal_to<>> m_groups;
     std::string m_groupKey;
+    // Channel logos repeat across quality variants and series covers across episodes; movie
+    // posters are one per movie and are not worth a lookup.
+    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_logos;
     std::array<QString, 200> m_years; // 1900..2099
     QHash<QString, qsizetype> m_seriesByKey;
     std::vector<SeriesAccumulator> m_series;
@@ -243,6 +247,17 @@ const GroupInfo *M3uBuilder::groupInfo(QByteArrayView value, bool fromGroupLine)
     return &m_groups.emplace(m_groupKey, std::move(info)).first->second;
 }
 
+QString M3uBuilder::logoText(QByteArrayView value, MediaKind kind)
+{
+    if (value.isEmpty() || kind == MediaKind::Movie)
+        return QString::fromUtf8(value);
+    const std::string_view key(value.data(), size_t(value.size()));
+    auto it = m_logos.find(key);
+    if (it == m_logos.end())
+        it = m_logos.emplace(std::string(key), QString::fromUtf8(value)).first;
+    return it->second;
+}
+
 QString M3uBuilder::yearText(const QString &title)
 {
     const int year = firstParenthesisedYear(title);
@@ -314,7 +329,7 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
         entry.group = shared(m_classify.displayGroup(entry.title, region, entry.isAdult, entry.kind, name, entry.year));
 
     entry.id = m3uEntryId(n, urlHashOf(urlLine, entry.url));
-    entry.logoUrl = QString::fromUtf8(attrs.tvgLogo);
+    entry.logoUrl = logoText(attrs.tvgLogo, entry.kind);
     entry.regionCode = region.code;
     entry.regionName = region.name;
     entry.epgChannelId = QString::fromUtf8(attrs.tvgId);
