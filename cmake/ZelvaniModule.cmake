@@ -39,9 +39,14 @@ function(zelvani_add_test name)
     if("gui" IN_LIST T_LABELS OR "video" IN_LIST T_LABELS)
         target_compile_definitions(${name} PRIVATE ZELVANI_TEST_GUI=1)
     endif()
+    # Programs that need a display list their cases when the tests run (under Xvfb), not at build time.
+    set(discovery POST_BUILD)
+    if("gui" IN_LIST T_LABELS OR "video" IN_LIST T_LABELS)
+        set(discovery PRE_TEST)
+    endif()
     gtest_discover_tests(${name}
         PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "ZELVANI_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
-        DISCOVERY_TIMEOUT 30)
+        DISCOVERY_TIMEOUT 30 DISCOVERY_MODE ${discovery})
 endfunction()
 
 # Every tests/<module>/test_*.cpp is one test program. Its labels come from a line
