@@ -71,6 +71,27 @@ QString languageOf(const QString &regionCode)
     return regionCode.isEmpty() ? QStringLiteral("INT") : regionCode.toUpper();
 }
 
+// A movie's release tag comes from its raw name, a series' from its title.
+VersionFacts factsOf(const PlaylistEntry &entry)
+{
+    return {languageOf(entry.regionCode), releaseTag(entry.name, entry.group), entry.quality, entry.group};
+}
+
+VersionFacts factsOf(const SeriesEntry &series)
+{
+    return {languageOf(series.regionCode), releaseTag(series.title, series.group), series.quality, series.group};
+}
+
+template <typename Item>
+QList<VersionLabel> labelVersions(const QList<Item> &items)
+{
+    QList<VersionFacts> versions;
+    versions.reserve(items.size());
+    for (const Item &item : items)
+        versions.append(factsOf(item));
+    return label(versions);
+}
+
 } // namespace
 
 QString releaseTag(const QString &name, const QString &group)
@@ -91,20 +112,12 @@ QString releaseTag(const QString &name, const QString &group)
 
 QList<VersionLabel> labelMovieVersions(const QList<PlaylistEntry> &entries)
 {
-    QList<VersionFacts> versions;
-    versions.reserve(entries.size());
-    for (const PlaylistEntry &entry : entries)
-        versions.append({languageOf(entry.regionCode), releaseTag(entry.name, entry.group), entry.quality, entry.group});
-    return label(versions);
+    return labelVersions(entries);
 }
 
 QList<VersionLabel> labelSeriesVersions(const QList<SeriesEntry> &series)
 {
-    QList<VersionFacts> versions;
-    versions.reserve(series.size());
-    for (const SeriesEntry &item : series)
-        versions.append({languageOf(item.regionCode), releaseTag(item.title, item.group), item.quality, item.group});
-    return label(versions);
+    return labelVersions(series);
 }
 
 } // namespace zelvani
