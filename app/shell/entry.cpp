@@ -97,5 +97,6 @@ extern "C" Q_DECL_EXPORT int zelvani_app_main(int argc, char **argv, QQuickWindo
     gamepad->start();
 
     window->show();
+    window->requestActivate();
     return 0;
 }
