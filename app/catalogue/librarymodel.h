@@ -144,5 +144,10 @@ struct PlaylistSource {
 
 } // namespace zelvani
 
+// Plain values of relocatable members: lists and hashes of them grow by moving bytes (a large
+// list by remapping pages), not element by element.
+Q_DECLARE_TYPEINFO(zelvani::PlaylistEntry, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(zelvani::SeriesEpisode, Q_RELOCATABLE_TYPE);
+
 Q_DECLARE_METATYPE(zelvani::PlaylistEntry)
 Q_DECLARE_METATYPE(zelvani::LoadProgress)

@@ -1,0 +1,211 @@
+import QtQuick
+import QtQuick.Controls
+
+// Bottom bar: seek row, main row and, in a narrow pane, the compact row.
+Item {
+    id: bar
+    required property Item ui
+    readonly property var st: ui.viewState
+    readonly property Item view: ui.view
+    readonly property bool safe: ui.fullLayout
+    readonly property bool live: ui.live
+    readonly property bool seekable: ui.seekControls
+    readonly property bool hasPrev: view.previousHandler !== null && view.previousHandler !== undefined
+    readonly property bool hasNext: view.nextHandler !== null && view.nextHandler !== undefined
+    property alias playPause: playPauseButton
+    height: column.implicitHeight + (safe ? 28 : 16)
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.8) }
+        }
+    }
+    TapHandler { onTapped: bar.st.showControls(false) }
+
+    Column {
+        id: column
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom
+                  leftMargin: bar.safe ? 16 : 10; rightMargin: bar.safe ? 16 : 10; bottomMargin: bar.safe ? 14 : 8 }
+        spacing: 4
+
+        // Seek row: listens to the notifiers only.
+        Row {
+            visible: bar.seekable
+            width: parent.width
+            spacing: 10
+            Text {
+                id: elapsed
+                anchors.verticalCenter: parent.verticalCenter
+                text: bar.st.formatTime(bar.st.positionNotifier)
+                color: "white"; font.family: "JetBrains Mono"; font.pixelSize: 12
+            }
+            Slider {
+                id: seek
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - elapsed.width - total.width - 2 * parent.spacing
+                from: 0
+                to: Math.max(1, Math.floor(bar.st.durationNotifier))
+                focusPolicy: Qt.NoFocus
+                value: bar.st.seekDragging ? bar.st.seekDragValue : Math.min(to, Math.max(0, bar.st.positionNotifier))
+                onPressedChanged: pressed ? bar.st.seekDragStart(value) : bar.st.seekDragEnd(value)
+                onMoved: bar.st.seekDragMove(value)
+                handle: Rectangle {
+                    x: seek.leftPadding + seek.visualPosition * (seek.availableWidth - width)
+                    y: seek.topPadding + seek.availableHeight / 2 - height / 2
+                    width: 14; height: 14; radius: 7; color: "#E11D48"
+                }
+            }
+            Text {
+                id: total
+                anchors.verticalCenter: parent.verticalCenter
+                text: bar.st.formatTime(bar.st.durationNotifier)
+                color: Qt.rgba(1, 1, 1, 0.6); font.family: "JetBrains Mono"; font.pixelSize: 12
+            }
+        }
+
+        // Main row.
+        Item {
+            width: parent.width
+            height: 44
+            Row {
+                id: left
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                PlayerOverlayButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: bar.seekable || bar.hasPrev
+                    icon: bar.seekable ? "seek_back" : "skip_back"
+                    tooltip: bar.seekable ? "-10s" : "Previous"
+                    onPressed: bar.seekable ? bar.st.seekRelative(-10) : bar.view.previousHandler()
+                    onFocused: bar.st.showControls(false)
+                }
+                PlayerOverlayButton {
+                    id: playPauseButton
+                    objectName: "playPause"
+                    anchors.verticalCenter: parent.verticalCenter
+                    emphasized: true
+                    icon: bar.st.playing ? "pause" : "play"
+                    tooltip: bar.st.playing ? "Pause" : "Play"
+                    onPressed: bar.st.togglePlayPause()
+                    onFocused: bar.st.showControls(false)
+                }
+                PlayerOverlayButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: bar.seekable || bar.hasNext
+                    icon: bar.seekable ? "seek_forward" : "skip_forward"
+                    tooltip: bar.seekable ? "+10s" : "Next"
+                    onPressed: bar.seekable ? bar.st.seekRelative(10) : bar.view.nextHandler()
+                    onFocused: bar.st.showControls(false)
+                }
+                PlayerOverlayButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: bar.seekable && bar.ui.wide && bar.hasPrev
+                    icon: "skip_back"; tooltip: "Previous Episode"
+                    onPressed: bar.view.previousHandler()
+                    onFocused: bar.st.showControls(false)
+                }
+                PlayerOverlayButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: bar.seekable && bar.ui.wide && bar.hasNext
+                    icon: "skip_forward"; tooltip: "Next Episode"
+                    onPressed: bar.view.nextHandler()
+                    onFocused: bar.st.showControls(false)
+                }
+                PlayerOverlayButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: bar.st.volume > 0.5 ? (bar.st.volume >= 50 ? "volume_up" : "volume_down") : "volume_off"
+                    tooltip: bar.st.volume > 0.5 ? "Mute" : "Unmute"
+                    onPressed: bar.st.toggleMute()
+                    onFocused: bar.st.showControls(false)
+                }
+                Slider {
+                    id: volumeSlider
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: bar.ui.wide ? 96 : 74
+                    height: 36
+                    from: 0; to: 100
+                    focusPolicy: Qt.NoFocus
+                    value: bar.st.volumeNotifier
+                    onPressedChanged: pressed ? bar.st.volumeSliderStart() : bar.st.volumeSliderEnd(value)
+                    onMoved: bar.st.volumeSliderChange(value)
+                }
+            }
+            Row {
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                spacing: 8
+                PlayerOverlayChip {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !bar.live && bar.ui.wide
+                    label: bar.st.speedLabel
+                    onPressed: bar.st.cycleSpeed()
+                    onFocused: bar.st.showControls(false)
+                }
+                PlayerOverlayChip {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: bar.ui.wide
+                    label: bar.st.aspectLabel
+                    onPressed: bar.st.cycleAspectMode()
+                    onFocused: bar.st.showControls(false)
+                }
+                PlayerOverlayButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: "subtitles"; tooltip: "Audio & Subtitles"
+                    onPressed: bar.ui.showTracksSheet()
+                    onFocused: bar.st.showControls(false)
+                }
+                PlayerOverlayButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: bar.ui.wide
+                    icon: "reload"; tooltip: "Reload"
+                    onPressed: bar.st.playItem()
+                    onFocused: bar.st.showControls(false)
+                }
+                PlayerOverlayButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !bar.st.standalone
+                    icon: bar.ui.fullLayout ? "minimise" : "maximise"
+                    tooltip: bar.ui.fullLayout ? "Exit fullscreen" : "Fullscreen"
+                    onPressed: bar.ui.runBack()
+                    onFocused: bar.st.showControls(false)
+                }
+            }
+        }
+
+        // Compact row of a narrow pane.
+        Row {
+            visible: !bar.ui.wide && !bar.ui.short_
+            anchors.right: parent.right
+            spacing: 8
+            PlayerOverlayChip {
+                visible: !bar.live && bar.hasPrev
+                label: "Prev Ep"
+                onPressed: bar.view.previousHandler()
+                onFocused: bar.st.showControls(false)
+            }
+            PlayerOverlayChip {
+                visible: !bar.live && bar.hasNext
+                label: "Next Ep"
+                onPressed: bar.view.nextHandler()
+                onFocused: bar.st.showControls(false)
+            }
+            PlayerOverlayChip {
+                visible: !bar.live
+                label: bar.st.speedLabel
+                onPressed: bar.st.cycleSpeed()
+                onFocused: bar.st.showControls(false)
+            }
+            PlayerOverlayChip {
+                label: bar.st.aspectLabel
+                onPressed: bar.st.cycleAspectMode()
+                onFocused: bar.st.showControls(false)
+            }
+            PlayerOverlayButton {
+                icon: "reload"; tooltip: "Reload"
+                onPressed: bar.st.playItem()
+                onFocused: bar.st.showControls(false)
+            }
+        }
+    }
+}

@@ -1,0 +1,41 @@
+import QtQuick
+
+// A text chip of the overlay (speed, aspect, previous/next episode).
+Rectangle {
+    id: chip
+    property string label
+    signal pressed()
+    signal focused()
+
+    readonly property bool isFocused: activeFocus
+    implicitWidth: text.implicitWidth + 20
+    implicitHeight: 30
+    radius: 8
+    color: isFocused ? Qt.rgba(1, 1, 1, 0.32) : Qt.rgba(1, 1, 1, 0.16)
+    border.width: isFocused ? 2 : 0
+    border.color: "white"
+    activeFocusOnTab: true
+    Accessible.name: label
+    Accessible.role: Accessible.Button
+
+    onActiveFocusChanged: if (activeFocus) chip.focused()
+
+    Text {
+        id: text
+        anchors.centerIn: parent
+        text: chip.label
+        color: "white"
+        font.bold: true
+        font.pixelSize: 13
+        textFormat: Text.PlainText
+    }
+    TapHandler { onTapped: chip.pressed() }
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Select || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            chip.pressed()
+        } else {
+            event.accepted = false
+        }
+    }
+}

@@ -1,0 +1,188 @@
+import QtQuick
+import QtQuick.Controls
+
+// The player UI shared by the embedded pane, the standalone page and the full-window route:
+// video slot, gestures, spinner, messages, error panel, centre Play and the fading controls.
+FocusScope {
+    id: ui
+    required property PlayerViewState viewState
+    required property Item view
+    property bool fullLayout: false
+    readonly property alias videoSlot: videoSlot
+    readonly property bool wide: width >= 500
+    readonly property bool short_: height < 250
+    readonly property bool live: viewState.isLive
+    readonly property bool overlayUp: viewState.controlsShown && viewState.errorText.length === 0
+    readonly property bool seekControls: !live && viewState.hasDuration
+    clip: true
+
+    function runBack() { viewState.backAction(ui.fullLayout) }
+    function moveFocus(forward) {
+        const next = ui.nextItemInFocusChain(forward)
+        if (next && overlay.contains(overlay.mapFromItem(next, 0, 0)))
+            next.forceActiveFocus()
+        else
+            playPause.forceActiveFocus()
+    }
+
+    focus: fullLayout
+    Component.onCompleted: if (fullLayout) ui.forceActiveFocus()
+    onActiveFocusChanged: {
+        if (activeFocus && !fullLayout && !viewState.controlsShown)
+            viewState.showControls(true)
+    }
+    Keys.onPressed: event => {
+        const handled = viewState.handlePlayerKey(event.key, event.modifiers, event.isAutoRepeat, ui.fullLayout)
+        event.accepted = handled
+        if (!handled && ui.fullLayout && viewState.controlsShown && !event.isAutoRepeat) {
+            if (event.key === Qt.Key_Right || event.key === Qt.Key_Down) { ui.moveFocus(true); event.accepted = true }
+            else if (event.key === Qt.Key_Left || event.key === Qt.Key_Up) { ui.moveFocus(false); event.accepted = true }
+        }
+    }
+    Connections {
+        target: ui.viewState
+        function onFocusPlayPauseRequested() { if (ui.overlayUp && ui.visible) playPause.forceActiveFocus() }
+    }
+
+    // 1. Video.
+    Item { id: videoSlot; anchors.fill: parent }
+
+    // 2. Gestures over the whole area.
+    Item {
+        id: gestures
+        anchors.fill: parent
+        TapHandler {
+            onSingleTapped: ui.viewState.tap()
+            onDoubleTapped: eventPoint => ui.viewState.doubleTap(eventPoint.position.x, gestures.width, ui.fullLayout)
+        }
+        DragHandler {
+            id: volumeDrag
+            target: null
+            xAxis.enabled: false
+            onActiveChanged: {
+                if (active)
+                    ui.viewState.volumeDragStart(centroid.pressPosition.x, centroid.pressPosition.y, gestures.width)
+                else
+                    ui.viewState.volumeDragEnd()
+            }
+            onCentroidChanged: if (active) ui.viewState.volumeDragUpdate(centroid.position.y, gestures.height)
+            onCanceled: ui.viewState.volumeDragEnd()
+        }
+        HoverHandler {
+            onPointChanged: if (hovered) ui.viewState.showControls(false)
+        }
+    }
+
+    // 3. Buffering.
+    BusyIndicator {
+        anchors.centerIn: parent
+        width: 38; height: 38
+        running: visible
+        visible: ui.viewState.buffering && ui.viewState.errorText.length === 0
+        palette.dark: "#E11D48"
+        enabled: false
+    }
+
+    // 4. On-screen message.
+    Rectangle {
+        anchors.centerIn: parent
+        visible: ui.viewState.osdText.length > 0
+        width: osdRow.implicitWidth + 28
+        height: 40
+        radius: 20
+        color: Qt.rgba(0, 0, 0, 0.7)
+        Row {
+            id: osdRow
+            anchors.centerIn: parent
+            spacing: 8
+            PlayerIcon { name: ui.viewState.osdIcon; visible: ui.viewState.osdIcon.length > 0; size: 16 }
+            Text {
+                text: ui.viewState.osdText
+                color: "white"; font.bold: true; font.pixelSize: 15
+                textFormat: Text.PlainText
+            }
+        }
+    }
+
+    // 5. Error panel.
+    Rectangle {
+        id: errorPanel
+        anchors.fill: parent
+        visible: ui.viewState.errorText.length > 0
+        color: Qt.rgba(0, 0, 0, 0.92)
+        TapHandler {}
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 32, 420)
+            spacing: 12
+            PlayerIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "alert"; color: "#FB7185"; size: 30 }
+            Text {
+                width: parent.width
+                text: ui.viewState.errorText
+                color: "white"; font.pixelSize: 15
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+            }
+            Flow {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(parent.width, implicitWidth)
+                spacing: 10
+                Button {
+                    visible: ui.fullLayout
+                    text: "\u2190  Back"
+                    flat: true
+                    palette.buttonText: "white"
+                    background: Rectangle { radius: 8; color: "transparent"; border.color: "white"; border.width: 1 }
+                    onClicked: ui.runBack()
+                }
+                Button {
+                    id: retry
+                    text: "Retry"
+                    palette.buttonText: "white"
+                    background: Rectangle { radius: 8; color: "#E11D48" }
+                    onClicked: ui.viewState.playItem()
+                }
+            }
+        }
+    }
+
+    // 6. Centre Play.
+    PlayerOverlayButton {
+        anchors.centerIn: parent
+        visible: ui.viewState.controlsShown && !ui.viewState.buffering && ui.viewState.errorText.length === 0
+                 && !ui.viewState.playing && !ui.short_
+        large: true; emphasized: true
+        icon: "play"; tooltip: "Play"
+        activeFocusOnTab: false
+        onPressed: ui.viewState.togglePlayPause()
+    }
+
+    // 7. Controls overlay.
+    Item {
+        id: overlay
+        anchors.fill: parent
+        opacity: ui.overlayUp ? 1 : 0
+        visible: opacity > 0
+        enabled: ui.overlayUp
+        Behavior on opacity { NumberAnimation { duration: 160 } }
+
+        PlayerTopBar {
+            id: topBar
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            ui: ui
+        }
+        PlayerBottomBar {
+            id: bottomBar
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            ui: ui
+        }
+    }
+    property alias playPause: bottomBar.playPause
+
+    TracksSheet {
+        id: tracks
+        viewState: ui.viewState
+    }
+    function showTracksSheet() { tracks.openSheet() }
+}

@@ -1,0 +1,119 @@
+import QtQuick
+import Zelvani.Playback
+
+// The one player of the application: one entry, its own engine and overlay, embedded as a
+// preview or standalone as a whole page. Callbacks are functions; null hides their controls.
+Item {
+    id: view
+    property var entry: null
+    property var programme: null
+    property bool isFavourite: false
+    property bool preferHls: false
+    property bool autoPlay: true
+    property bool standalone: false
+    property string subtitle: ""
+    property list<Component> overlayActions
+    property var backHandler: null
+    property var toggleFavouriteHandler: null
+    property var previousHandler: null
+    property var nextHandler: null
+    property var showGuideHandler: null
+    // The page stack that holds a standalone view: Back pops it when backHandler is absent.
+    property var pageStack: null
+
+    readonly property PlayerViewState viewState: playerState
+    readonly property bool fullscreenUp: playerState.fullscreenUp
+
+    function enterFullscreen() { playerState.enterFullscreen() }
+
+    PlayerViewState {
+        id: playerState
+        entry: view.entry
+        programme: view.programme
+        isFavourite: view.isFavourite
+        preferHls: view.preferHls
+        autoPlay: view.autoPlay
+        standalone: view.standalone
+        hasPrevious: view.previousHandler !== null && view.previousHandler !== undefined
+        hasNext: view.nextHandler !== null && view.nextHandler !== undefined
+        onPreviousRequested: if (view.previousHandler) view.previousHandler()
+        onNextRequested: if (view.nextHandler) view.nextHandler()
+        onBackRequested: {
+            if (view.backHandler)
+                view.backHandler()
+            else if (view.pageStack)
+                view.pageStack.pop()
+        }
+        onFullscreenRouteRequested: view.pushRoute()
+    }
+
+    // The one video surface of the view. It moves straight from the pane to the route and back
+    // (same window), so its render context lives on; it is never left without a parent.
+    VideoSurface {
+        id: surface
+        engine: playerState.engine
+        parent: view.route ? view.route.videoSlot : pane
+        anchors.fill: parent
+        visible: playerState.hasEntry && (view.route !== null || !playerState.fullscreenUp)
+    }
+
+    property FullscreenPlayerLayer route: null
+    Component { id: routeComponent; FullscreenPlayerLayer {} }
+
+    function pushRoute() {
+        const host = view.Window.window ? view.Window.window.contentItem : null
+        if (!host || route)
+            return
+        route = routeComponent.createObject(host, { viewState: playerState, view: view,
+                                                    width: Qt.binding(() => host.width), height: Qt.binding(() => host.height) })
+        route.closed.connect(view.popRoute)
+    }
+    function popRoute() {
+        if (!route)
+            return
+        const old = route
+        route = null
+        old.destroy()  // after the surface has moved back to the pane
+        playerState.fullscreenClosed()
+        if (!view.standalone)
+            view.forceActiveFocus()
+    }
+    // A view that goes while its route is up takes the route with it.
+    Component.onDestruction: if (route) route.destroy()
+
+    // Frame: empty state, embedded pane or standalone page.
+    Rectangle {
+        anchors.fill: parent
+        visible: !playerState.hasEntry
+        color: "#0A090E"
+        radius: view.standalone ? 0 : 14
+        border.width: view.standalone ? 0 : 1
+        border.color: "#2A2733"
+        Column {
+            anchors.centerIn: parent
+            spacing: 10
+            PlayerIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "tv"; size: 34; opacity: 0.35 }
+            Text { text: "Select a channel to watch"; color: Qt.rgba(1, 1, 1, 0.55); font.pixelSize: 14 }
+        }
+    }
+    Rectangle {
+        id: pane
+        anchors.fill: parent
+        visible: playerState.hasEntry
+        color: "black"
+        radius: view.standalone ? 0 : 14
+        clip: true
+        Loader {
+            id: paneUi
+            z: 1
+            anchors.fill: parent
+            active: !playerState.fullscreenUp
+            focus: true
+            sourceComponent: PlayerUi {
+                viewState: playerState
+                view: view
+                fullLayout: view.standalone
+            }
+        }
+    }
+}

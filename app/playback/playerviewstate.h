@@ -1,0 +1,296 @@
+#pragma once
+
+// The state and the operations of one player view: inputs from the screen, the engine instance it
+// owns, the opens with their generation number, failover and live reconnects, and every control
+// operation of the overlay, the keys and the gestures. QML only lays it out and binds to it.
+
+#include "librarymodel.h"
+#include "mediaengine.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QTimer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+namespace zelvani {
+
+class ScreenSaverInhibitor;
+
+// Releases an engine instance: volume 0, pause, 60 ms, stop, dispose; each step's failure is
+// skipped. Runs detached; the instance lives until the last step.
+void releasePlayer(std::shared_ptr<MediaEngine> player);
+
+bool hasAlternateStream(const PlaylistEntry &entry);
+QString formatPlaybackTime(double seconds);
+QString formatPlaybackRate(double rate);
+
+// Reads a PlaylistEntry from what QML hands over: the record itself or a map of its fields.
+std::optional<PlaylistEntry> entryFromVariant(const QVariant &value);
+
+class PlayerViewState : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+
+public:
+    using EngineFactory = std::function<std::shared_ptr<MediaEngine>()>;
+
+    explicit PlayerViewState(QObject *parent = nullptr);
+    ~PlayerViewState() override;
+
+    // Tests (and the trailer page's own state) replace the native engine.
+    static void setEngineFactory(EngineFactory factory);
+    void setEngine(std::shared_ptr<MediaEngine> engine);
+
+    // Inputs.
+    Q_PROPERTY(QVariant entry READ entryVariant WRITE setEntry NOTIFY inputsChanged FINAL)
+    QVariant entryVariant() const { return m_entryVariant; }
+    void setEntry(const QVariant &entry);
+    Q_PROPERTY(QVariant programme READ programme WRITE setProgramme NOTIFY inputsChanged FINAL)
+    QVariant programme() const { return m_programme; }
+    void setProgramme(const QVariant &programme);
+    Q_PROPERTY(bool isFavourite READ isFavourite WRITE setIsFavourite NOTIFY inputsChanged FINAL)
+    bool isFavourite() const { return m_isFavourite; }
+    void setIsFavourite(bool value);
+    Q_PROPERTY(bool preferHls READ preferHls WRITE setPreferHls NOTIFY inputsChanged FINAL)
+    bool preferHls() const { return m_preferHls; }
+    void setPreferHls(bool value);
+    Q_PROPERTY(bool autoPlay READ autoPlay WRITE setAutoPlay NOTIFY inputsChanged FINAL)
+    bool autoPlay() const { return m_autoPlay; }
+    void setAutoPlay(bool value);
+    Q_PROPERTY(bool standalone READ standalone WRITE setStandalone NOTIFY inputsChanged FINAL)
+    bool standalone() const { return m_standalone; }
+    void setStandalone(bool value);
+    Q_PROPERTY(bool hasPrevious READ hasPrevious WRITE setHasPrevious NOTIFY inputsChanged FINAL)
+    bool hasPrevious() const { return m_hasPrevious; }
+    void setHasPrevious(bool value);
+    Q_PROPERTY(bool hasNext READ hasNext WRITE setHasNext NOTIFY inputsChanged FINAL)
+    bool hasNext() const { return m_hasNext; }
+    void setHasNext(bool value);
+
+    // What the overlay shows of the inputs.
+    Q_PROPERTY(bool hasEntry READ hasEntry NOTIFY inputsChanged FINAL)
+    bool hasEntry() const { return m_entry.has_value(); }
+    Q_PROPERTY(bool isLive READ isLive NOTIFY inputsChanged FINAL)
+    bool isLive() const { return m_entry && m_entry->kind == MediaKind::Live; }
+    Q_PROPERTY(QString entryTitle READ entryTitle NOTIFY inputsChanged FINAL)
+    QString entryTitle() const;
+    Q_PROPERTY(QString entryRegionCode READ entryRegionCode NOTIFY inputsChanged FINAL)
+    QString entryRegionCode() const { return m_entry ? m_entry->regionCode : QString(); }
+    Q_PROPERTY(QString programmeLine READ programmeLine NOTIFY inputsChanged FINAL)
+    QString programmeLine() const;
+
+    // The video surface draws this engine's pictures.
+    Q_PROPERTY(QObject *engine READ engineObject CONSTANT FINAL)
+    QObject *engineObject() const { return m_engine.get(); }
+    MediaEngine *engine() const { return m_engine.get(); }
+
+    // View state.
+    Q_PROPERTY(bool playing READ playing NOTIFY uiChanged FINAL)
+    bool playing() const { return m_playing; }
+    Q_PROPERTY(bool buffering READ buffering NOTIFY uiChanged FINAL)
+    bool buffering() const { return m_buffering; }
+    Q_PROPERTY(QString errorText READ errorText NOTIFY uiChanged FINAL)
+    QString errorText() const { return m_errorText; }
+    Q_PROPERTY(QString osdText READ osdText NOTIFY uiChanged FINAL)
+    QString osdText() const { return m_osdText; }
+    Q_PROPERTY(QString osdIcon READ osdIcon NOTIFY uiChanged FINAL)
+    QString osdIcon() const { return m_osdIcon; }
+    Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY uiChanged FINAL)
+    bool controlsShown() const { return m_controlsShown; }
+    Q_PROPERTY(bool isHls READ isHls NOTIFY uiChanged FINAL)
+    bool isHls() const { return m_isHls; }
+    Q_PROPERTY(double volume READ volume NOTIFY uiChanged FINAL)
+    double volume() const { return m_volume; }
+    double lastVolume() const { return m_lastVolume; }
+    Q_PROPERTY(double speed READ speed NOTIFY uiChanged FINAL)
+    double speed() const { return m_speed; }
+    Q_PROPERTY(QString speedLabel READ speedLabel NOTIFY uiChanged FINAL)
+    QString speedLabel() const { return formatPlaybackRate(m_speed); }
+    Q_PROPERTY(int aspectIndex READ aspectIndex NOTIFY uiChanged FINAL)
+    int aspectIndex() const { return m_aspectIndex; }
+    Q_PROPERTY(QString aspectLabel READ aspectLabel NOTIFY uiChanged FINAL)
+    QString aspectLabel() const;
+    // Duration known (at least one whole second): seek controls instead of previous/next.
+    Q_PROPERTY(bool hasDuration READ hasDuration NOTIFY uiChanged FINAL)
+    bool hasDuration() const { return m_duration >= 1.0; }
+    Q_PROPERTY(bool fullscreenUp READ fullscreenUp NOTIFY uiChanged FINAL)
+    bool fullscreenUp() const { return m_fullscreenUp; }
+    Q_PROPERTY(int changeCounter READ changeCounter NOTIFY changeCounterChanged FINAL)
+    int changeCounter() const { return m_changeCounter; }
+    Q_PROPERTY(int generation READ generation NOTIFY uiChanged FINAL)
+    int generation() const { return m_generation; }
+    int reconnectAttempts() const { return m_reconnectAttempts; }
+    bool alternateTried() const { return m_alternateTried; }
+    double position() const { return m_position; }
+    double duration() const { return m_duration; }
+    bool volumeDragging() const { return m_volumeDragging; }
+    bool seekDragging() const { return m_seekDragging; }
+
+    // The notifiers: only the seek row and the volume slider listen to these.
+    Q_PROPERTY(double positionNotifier READ positionNotifier NOTIFY positionNotifierChanged FINAL)
+    double positionNotifier() const { return m_positionNotifier; }
+    Q_PROPERTY(double durationNotifier READ durationNotifier NOTIFY durationNotifierChanged FINAL)
+    double durationNotifier() const { return m_durationNotifier; }
+    Q_PROPERTY(double volumeNotifier READ volumeNotifier NOTIFY volumeNotifierChanged FINAL)
+    double volumeNotifier() const { return m_volumeNotifier; }
+    Q_PROPERTY(double seekDragValue READ seekDragValue NOTIFY positionNotifierChanged FINAL)
+    double seekDragValue() const { return m_seekDragValue; }
+
+    // Lifecycle.
+    void classBegin() override {}
+    void componentComplete() override;
+    // Creation: engine, options, subscriptions, then the first open. Idempotent.
+    Q_INVOKABLE void initialise();
+    // Applies input changes now (they are otherwise coalesced to the next event-loop turn).
+    Q_INVOKABLE void applyInputs();
+    Q_INVOKABLE void dispose();
+
+    // Streams.
+    Q_INVOKABLE void playItem();
+    void openStream(const QString &url, bool isHls);
+    void handlePlaybackFailure();
+
+    // Controls.
+    Q_INVOKABLE void showControls(bool focus = false);
+    Q_INVOKABLE void scheduleControlsHide();
+    Q_INVOKABLE void showOsdMessage(const QString &text, const QString &icon = {});
+    Q_INVOKABLE void setPlayerVolume(double value, bool showMessage = false);
+    Q_INVOKABLE void stepVolume(double delta);
+    Q_INVOKABLE void toggleMute();
+    Q_INVOKABLE void seekRelative(int seconds);
+    Q_INVOKABLE void cycleAspectMode();
+    Q_INVOKABLE void cycleSpeed();
+    Q_INVOKABLE void togglePlayPause();
+    Q_INVOKABLE void seekDragStart(double value);
+    Q_INVOKABLE void seekDragMove(double value);
+    Q_INVOKABLE void seekDragEnd(double value);
+    Q_INVOKABLE void volumeSliderStart();
+    Q_INVOKABLE void volumeSliderChange(double value);
+    Q_INVOKABLE void volumeSliderEnd(double value);
+    Q_INVOKABLE QVariantList audioTrackChoices() const;
+    Q_INVOKABLE QVariantList subtitleTrackChoices() const;
+    Q_INVOKABLE void selectAudioTrack(const QString &id);
+    Q_INVOKABLE void selectSubtitleTrack(const QString &id);
+    Q_INVOKABLE QString formatTime(double seconds) const { return formatPlaybackTime(seconds); }
+
+    // Keys and gestures. fullLayout: the key reached the standalone view or the full-window route.
+    Q_INVOKABLE bool handlePlayerKey(int key, int modifiers, bool autoRepeat, bool fullLayout);
+    Q_INVOKABLE void tap();
+    Q_INVOKABLE void doubleTap(double x, double width, bool fullLayout);
+    Q_INVOKABLE void volumeDragStart(double x, double y, double width);
+    Q_INVOKABLE void volumeDragUpdate(double y, double height);
+    Q_INVOKABLE void volumeDragEnd();
+    // The back action of the layout: full-window mode from the preview, leaving it inside the
+    // route, the page's back in a standalone view.
+    Q_INVOKABLE void backAction(bool fullLayout);
+
+    // Full-window mode: the QML view pushes and pops the route; these keep the flag.
+    Q_INVOKABLE void enterFullscreen();
+    Q_INVOKABLE void fullscreenClosed();
+
+Q_SIGNALS:
+    void inputsChanged();
+    void uiChanged();
+    void changeCounterChanged();
+    void positionNotifierChanged();
+    void durationNotifierChanged();
+    void volumeNotifierChanged();
+    void previousRequested();
+    void nextRequested();
+    void backRequested();
+    void closeFullscreenRequested();
+    // The pane was rebuilt without its video: the view may now push the full-window route.
+    void fullscreenRouteRequested();
+    void focusPlayPauseRequested();
+
+private:
+    void scheduleApplyInputs();
+    void refreshPlayerUi(const std::function<void()> &change);
+    void tickChangeCounter();
+    void connectEngine();
+    void onPlaying(bool playing);
+    void onBuffering(bool buffering);
+    void onVolume(double volume);
+    void onPosition(double position);
+    void onDuration(double duration);
+    void onError(const QString &text);
+    void onEndOfFile();
+    void setPositionNotifier(double value);
+    void setDurationNotifier(double value);
+    void setVolumeNotifier(double value);
+    QString currentStreamUrl() const;
+    void updateScreenSaver();
+
+    static EngineFactory s_engineFactory;
+
+    std::shared_ptr<MediaEngine> m_engine;
+    QList<QMetaObject::Connection> m_subscriptions;
+    std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
+    bool m_initialised = false;
+    bool m_disposed = false;
+    bool m_applyScheduled = false;
+
+    // Inputs, and those last acted on.
+    QVariant m_entryVariant;
+    std::optional<PlaylistEntry> m_entry;
+    QVariant m_programme;
+    bool m_isFavourite = false;
+    bool m_preferHls = false;
+    bool m_autoPlay = true;
+    bool m_standalone = false;
+    bool m_hasPrevious = false;
+    bool m_hasNext = false;
+    struct AppliedInputs {
+        std::optional<PlaylistEntry> entry;
+        bool autoPlay = false;
+        bool isFavourite = false;
+        QString programmeTitle;
+    };
+    AppliedInputs m_applied;
+
+    QTimer m_hideTimer;
+    QTimer m_osdTimer;
+    QTimer m_reconnectTimer;
+    int m_reconnectGeneration = 0;
+
+    bool m_playing = false;
+    bool m_buffering = false;
+    double m_volume = 100;
+    double m_lastVolume = 100;
+    bool m_volumeDragging = false;
+    double m_speed = 1.0;
+    double m_position = 0;
+    double m_duration = 0;
+    bool m_seekDragging = false;
+    double m_seekDragValue = 0;
+    double m_positionNotifier = 0;
+    double m_durationNotifier = 0;
+    double m_volumeNotifier = 100;
+    int m_changeCounter = 0;
+    QElapsedTimer m_lastPositionPublish;
+    QString m_errorText;
+    QString m_osdText;
+    QString m_osdIcon;
+    bool m_controlsShown = true;
+    bool m_alternateTried = false;
+    bool m_isHls = false;
+    // Which of the entry's two URLs the latest open used.
+    bool m_openedAlternate = false;
+    int m_reconnectAttempts = 0;
+    int m_generation = 0;
+    int m_failureHandledGeneration = -1;
+    int m_aspectIndex = 0;
+    bool m_fullscreenUp = false;
+    double m_dragStartVolume = 100;
+    double m_dragStartY = 0;
+};
+
+} // namespace zelvani

@@ -1,0 +1,31 @@
+#pragma once
+
+// Test streams made by ffmpeg at test time: a few seconds of colour bars (SMPTE pattern) with a
+// 440 Hz tone, as one MPEG-TS file and as an HLS playlist with one-second segments.
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+namespace zelvani {
+
+struct StreamFixtures {
+    bool ok = false;
+    QString error;
+    QString tsPath;   // stream.ts
+    QString hlsDir;   // index.m3u8 and its segments
+    double seconds = 0;
+    int width = 0;
+    int height = 0;
+
+    // Made once per test program (in a temporary folder removed at exit).
+    static const StreamFixtures &get();
+
+    // The seven bars of the pattern's upper part, left to right.
+    static QList<QColor> barColours();
+};
+
+// True when `actual` is within `tolerance` of `expected` on each channel.
+bool colourNear(const QColor &actual, const QColor &expected, int tolerance = 48);
+
+} // namespace zelvani
