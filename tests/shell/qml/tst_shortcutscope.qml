@@ -21,6 +21,16 @@ ShortcutScope {
         onClicked: button.clicks++
     }
 
+    Flickable {
+        id: list
+        x: 10
+        y: 180
+        width: 150
+        height: 100
+        contentHeight: 1000
+        FocusableCard { id: inList; width: 150; height: 40 }
+    }
+
     TestCase {
         name: "ShortcutScope"
         when: windowShown
@@ -38,6 +48,17 @@ ShortcutScope {
             verify(topLeft.activeFocus)
             keyClick(Qt.Key_Up)
             verify(topLeft.activeFocus, "nothing above: focus stays")
+        }
+
+        function test_ctrl_arrow_scrolls_by_a_line() {
+            inList.forceActiveFocus()
+            list.contentY = 0
+            keyClick(Qt.Key_Down, Qt.ControlModifier)
+            compare(list.contentY, 48)
+            keyClick(Qt.Key_Up, Qt.ControlModifier)
+            keyClick(Qt.Key_Up, Qt.ControlModifier)
+            compare(list.contentY, 0, "clamped at the start")
+            verify(inList.activeFocus, "focus stays")
         }
 
         function test_confirm_keys_press_toolkit_buttons_data() {
