@@ -21,4 +21,11 @@ else
 fi
 window=$(xdotool search --name '^ZelvaniPlayer$' 2>/dev/null | head -n1)
 [ -n "$window" ] || { echo "no ZelvaniPlayer window"; exit 1; }
-import -window "$window" "$out"
+# Under load the first frame can come late: capture until the window shows something.
+for _ in $(seq 1 20); do
+    import -window "$window" "$out"
+    [ "$(convert "$out" -format '%[fx:maxima]' info:)" != "0" ] && exit 0
+    sleep 0.5
+done
+echo "the window stayed black"
+exit 1
