@@ -1,4 +1,5 @@
 import QtQuick
+import Zelvani.Playback
 import QtQuick.Controls
 
 // The player UI shared by the embedded pane, the standalone page and the full-window route:

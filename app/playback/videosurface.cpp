@@ -116,7 +116,6 @@ private:
 VideoSurface::VideoSurface(QQuickItem *parent) : QQuickFramebufferObject(parent), m_link(std::make_shared<Link>())
 {
     m_link->surface = this;
-    setMirrorVertically(true);
 }
 
 VideoSurface::~VideoSurface()
