@@ -273,9 +273,9 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
     };
 
     connect(reply, &QNetworkReply::metaDataChanged, this, [takeHead] { takeHead(); });
-    connect(reply, &QNetworkReply::readyRead, this, [weak, takeHead, deliver] {
+    auto drain = [weak, takeHead, deliver] {
         auto ex = weak.lock();
-        if (!ex || !takeHead())
+        if (!ex || !takeHead() || ex->reply->bytesAvailable() <= 0)
             return;
         const QByteArray data = ex->reply->readAll();
         ex->received += data.size();
@@ -302,13 +302,16 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
         }
         if (ex->request.onProgress)
             ex->request.onProgress(ex->received, ex->total);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, weak, takeHead] {
+    };
+    connect(reply, &QNetworkReply::readyRead, this, drain);
+    connect(reply, &QNetworkReply::finished, this, [this, weak, takeHead, drain] {
         auto ex = weak.lock();
         if (!ex || ex->done)
             return;
-        if (!ex->stoppedAtHead && ex->abortReason.isEmpty())
+        if (!ex->stoppedAtHead && ex->abortReason.isEmpty()) {
             takeHead();
+            drain(); // whatever the reply still holds
+        }
         if (ex->stoppedAtHead) {
             finish(ex);
             return;
@@ -326,6 +329,14 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
         }
         if (!ex->headSeen) {
             fail(ex, QStringLiteral("No HTTP answer"));
+            return;
+        }
+        // Qt sometimes takes a connection closed early for the end of the body: the announced
+        // length tells (when the bytes counted are the wire's, i.e. Qt did not inflate them).
+        const bool rawBytes = ex->ownDecoding || ex->response.header("Content-Encoding").isEmpty();
+        if (rawBytes && ex->total >= 0 && ex->received < ex->total && ex->response.status != 204
+            && ex->response.status != 304) {
+            fail(ex, QStringLiteral("Connection closed before the whole answer arrived"));
             return;
         }
         if (ex->inflater && ex->received > 0 && !ex->inflater->complete()) {

@@ -71,6 +71,8 @@ public:
 
     // Building: appends to a season (created at the end when new). Call sortEpisodes() when done.
     void append(int season, const SeriesEpisode &episode);
+    // Puts a whole season in place of one with the same number (or at the end when new).
+    void setSeason(int season, QList<SeriesEpisode> episodes);
     void sortEpisodes();
 
     auto begin() const { return m_seasons.begin(); }

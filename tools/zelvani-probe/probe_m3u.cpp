@@ -2,6 +2,7 @@
 #include "probecommands.h"
 
 #include "apperror.h"
+#include "librarysummary.h"
 #include "m3uparser.h"
 
 #include <QElapsedTimer>
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <vector>
 
 using namespace zelvani;
@@ -64,14 +64,6 @@ qint64 filePosition(const QString &id)
     return QStringView(id).left(id.indexOf(u'_')).toLongLong();
 }
 
-Json countsJson(const std::map<std::string, qint64> &counts)
-{
-    Json object = Json::object();
-    for (const auto &[key, count] : counts)
-        object[key] = count;
-    return object;
-}
-
 int parseM3uCommand(const QStringList &args)
 {
     const QStringList files = positionalArgs(args, {});
@@ -104,26 +96,8 @@ int parseM3uCommand(const QStringList &args)
         return 0;
     }
 
-    std::map<std::string, qint64> regions;
-    std::map<std::string, qint64> qualities;
-    std::map<std::string, qint64> groups;
-    for (const PlaylistEntry &entry : std::as_const(library.entriesById)) {
-        ++regions[text(entry.regionCode)];
-        ++qualities[text(entry.quality)];
-        ++groups[text(entry.group)];
-    }
-    qint64 episodes = 0;
-    for (const SeriesEntry &series : library.series)
-        episodes += series.episodeCount;
-    const Json summary = {{"live", library.live.size()},
-                          {"movies", library.movies.size()},
-                          {"series", library.series.size()},
-                          {"episodes", episodes},
-                          {"regions", countsJson(regions)},
-                          {"qualities", countsJson(qualities)},
-                          {"groups", countsJson(groups)},
-                          {"epgUrl", library.epgUrl ? Json(text(*library.epgUrl)) : Json(nullptr)},
-                          {"seconds", seconds}};
+    Json summary = librarySummaryJson(library);
+    summary["seconds"] = seconds;
     printLine(dump(summary));
     return 0;
 }
