@@ -1,0 +1,97 @@
+// The M3U road from a fresh cache file to the "Ready · " report, as the home shell sees it.
+//
+//   build/bench/bench_loadroad [--runs 5] [--entries 250000]
+#include "libraryloader.h"
+#include "m3ugenerator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace zelvani;
+
+namespace {
+
+struct Times {
+    double indexing = -1;
+    double ready = -1;
+};
+
+Times runChild(const QString &cacheDir, const QString &url)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        QElapsedTimer timer;
+        timer.start();
+        double at[2] = {-1, -1}; // the indexing report, the ready report
+        QFuture<PlaylistLibrary> future = loadM3uLibrary(
+            url, false,
+            [&](const LoadProgress &p) {
+                if (p.stage == QStringLiteral("indexing"))
+                    at[0] = double(timer.nsecsElapsed()) / 1e9;
+                if (p.message.startsWith(QStringLiteral("Ready · ")))
+                    at[1] = double(timer.nsecsElapsed()) / 1e9;
+            },
+            cacheDir);
+        while (!future.isFinished()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::usleep(100);
+        }
+        (void)!write(fds[1], at, sizeof at);
+        _exit(0);
+    }
+    close(fds[1]);
+    Times times;
+    (void)!read(fds[0], &times, sizeof times);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qsizetype runsAt = args.indexOf(QStringLiteral("--runs"));
+    const int runs = runsAt > 0 ? args.value(runsAt + 1).toInt() : 5;
+    const qsizetype entriesAt = args.indexOf(QStringLiteral("--entries"));
+    const int entries = entriesAt > 0 ? args.value(entriesAt + 1).toInt() : 250000;
+
+    QTemporaryDir dir;
+    const QString cacheDir = dir.filePath(QStringLiteral("cache"));
+    QDir().mkpath(cacheDir);
+    const QString url = QStringLiteral("http://line.example.net:8080/get.php?username=u7781&password=k29x&type=m3u_plus");
+    const QByteArray playlist = bench::M3uGenerator().playlist(entries);
+    QFile file(QDir(cacheDir).filePath(playlistCacheFileName(url)));
+    file.open(QIODevice::WriteOnly);
+    file.write(playlist);
+    file.close();
+    std::printf("playlist: %d entries, %.1f MB\n", entries, double(playlist.size()) / 1048576.0);
+
+    std::vector<Times> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(runChild(cacheDir, url));
+    std::sort(times.begin(), times.end(), [](const Times &a, const Times &b) { return a.ready < b.ready; });
+    const Times &best = times.front();
+    const Times &median = times[times.size() / 2];
+    std::printf("to \"Ready · \": best %.3f s, median %.3f s  [target < 1.5 s]\n", best.ready, median.ready);
+    std::printf("of which before the parse starts: best %.3f s; the parse in the worker: best %.3f s\n", best.indexing,
+                best.ready - best.indexing);
+    return 0;
+}
