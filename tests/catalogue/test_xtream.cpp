@@ -8,6 +8,7 @@
 #include "testhttpserver.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QTemporaryDir>
@@ -539,4 +540,22 @@ TEST(SeriesInfo, SeasonsEpisodesAndCaching)
     clearXtreamCaches();
     await(client.fetchSeriesInfo(dark));
     EXPECT_EQ(server.requestCount("/player_api.php"), 6);
+}
+
+TEST_F(XtreamRoad, ANewerLoadStopsTheOlderAtOnce)
+{
+    TestHttpResponse slow = TestHttpResponse::json(kLive);
+    slow.delayMs = 20000;
+    panel.set("get_live_streams", slow);
+    QFuture<PlaylistLibrary> older = client().loadXtreamLibrary(true, {}, cacheDir);
+    ASSERT_TRUE(panel.server.waitForRequests(7));
+    panel.server.route("/list.m3u", TestHttpResponse::make(200, "#EXTM3U\n#EXTINF:-1,One\nhttp://a/1.ts\n"));
+    QElapsedTimer timer;
+    timer.start();
+    QFuture<PlaylistLibrary> newer = loadM3uLibrary(panel.server.url("/list.m3u"), true, {}, cacheDir);
+    ASSERT_TRUE(waitForFuture(older, 5000));
+    EXPECT_TRUE(older.isCanceled());
+    EXPECT_LT(timer.elapsed(), 5000); // did not wait for the slow list
+    ASSERT_TRUE(waitForFuture(newer));
+    EXPECT_EQ(newer.result().live.size(), 1);
 }
