@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <sched.h>
+#include <time.h>
 
 namespace {
 
@@ -41,6 +42,14 @@ long statusKb(const char *field)
 void resetPeak()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// CPU time of this thread: steadier than wall time while other work shares the machine.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 QString option(const QStringList &args, const char *name, const QString &fallback = {})
@@ -79,14 +88,17 @@ int main(int argc, char **argv)
     const long baseline = statusKb("VmRSS");
     resetPeak();
     std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
     qsizetype count = 0;
     long peakAbove = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadSeconds();
         {
             const zelvani::PlaylistLibrary library = zelvani::parseM3uPlaylist(path, false, size);
             seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+            cpuSeconds.push_back(threadSeconds() - cpuStart);
             if (run == 0) {
                 peakAbove = statusKb("VmHWM") - baseline;
                 qsizetype episodes = 0;
@@ -107,9 +119,13 @@ int main(int argc, char **argv)
     const double n = double(std::max<qsizetype>(count, 1));
     std::printf("file %.1f MB, %d runs on cpu %d of %d\n", double(size) / 1e6, runs, sched_getcpu(),
                 QThread::idealThreadCount());
-    std::printf("first %.3f s, best %.3f s, median %.3f s\n", seconds.front(), best, median);
-    std::printf("speed: %.0f entries/s best, %.0f median, first %.0f (%.0f MB/s best)\n", n / best, n / median,
-                n / seconds.front(), double(size) / 1e6 / best);
+    const double bestCpu = *std::min_element(cpuSeconds.begin(), cpuSeconds.end());
+    std::printf("first %.3f s, best %.3f s, median %.3f s (cpu: first %.3f s, best %.3f s)\n", seconds.front(), best,
+                median, cpuSeconds.front(), bestCpu);
+    std::printf("speed: %.0f entries/s best, %.0f median, first %.0f (%.0f MB/s best); by cpu time %.0f best, "
+                "%.0f first\n",
+                n / best, n / median, n / seconds.front(), double(size) / 1e6 / best, n / bestCpu,
+                n / cpuSeconds.front());
     std::printf("peak memory above start: %.1f MB = %.0f B/entry; above start + file size: %.0f B/entry\n",
                 double(peakAbove) / 1024.0, double(peakAbove) * 1024.0 / n,
                 (double(peakAbove) * 1024.0 - double(size)) / n);

@@ -138,31 +138,31 @@ void BM_TitleKey(benchmark::State &state)
 }
 BENCHMARK(BM_TitleKey)->Unit(benchmark::kNanosecond);
 
-} // namespace
-
-
-namespace {
+// The key work of one build on its own, for orientation.
 void BM_AllTitleKeys(benchmark::State &state)
 {
     const LibraryPtr &lib = library();
     for (auto _ : state) {
-        for (const PlaylistEntry &e : lib->movies)
-            benchmark::DoNotOptimize(titleKey(e.title));
-        for (const SeriesEntry &s : lib->series)
-            benchmark::DoNotOptimize(titleKey(s.title));
+        for (const PlaylistEntry &entry : lib->movies)
+            benchmark::DoNotOptimize(titleKey(entry.title));
+        for (const SeriesEntry &series : lib->series)
+            benchmark::DoNotOptimize(titleKey(series.title));
     }
 }
 BENCHMARK(BM_AllTitleKeys)->Unit(benchmark::kMillisecond);
+
 void BM_AllPosterKeys(benchmark::State &state)
 {
     const LibraryPtr &lib = library();
     for (auto _ : state) {
-        for (const PlaylistEntry &e : lib->movies)
-            benchmark::DoNotOptimize(posterFileKey(e.logoUrl));
-        for (const SeriesEntry &s : lib->series)
-            benchmark::DoNotOptimize(posterFileKey(s.coverUrl));
+        for (const PlaylistEntry &entry : lib->movies)
+            benchmark::DoNotOptimize(posterFileKey(entry.logoUrl));
+        for (const SeriesEntry &series : lib->series)
+            benchmark::DoNotOptimize(posterFileKey(series.coverUrl));
     }
 }
 BENCHMARK(BM_AllPosterKeys)->Unit(benchmark::kMillisecond);
-}
+
+} // namespace
+
 BENCHMARK_MAIN();

@@ -62,20 +62,25 @@ private:
         return z ^ (z >> 31);
     }
 
-    template <size_t N>
-    const char *pick(const std::array<const char *, N> &list)
-    {
-        return list[next() % N];
-    }
+    template <size_t N> const char *pick(const std::array<const char *, N> &list) { return list[next() % N]; }
 
     const Region &region()
     {
         static const std::array<Region, 14> regions{{
-            {"uk", "UK: ", "UK | "},     {"us", "US: ", "US | "},   {"fr", "|FR| ", "|FR| "},
-            {"de", "DE: ", "DE | "},     {"es", "ES - ", "ES | "},  {"it", "IT: ", "IT | "},
-            {"ar", "|AR| ", "AR | "},    {"tr", "TR: ", "TR | "},   {"nl", "NL: ", "NL | "},
-            {"pl", "PL: ", "PL | "},     {"pt", "[PT] ", "PT | "},  {"ca", "CA: ", "CA | "},
-            {"ex", "EXYU: ", "EX-YU | "}, {"in", "IN: ", "INDIA | "},
+            {"uk", "UK: ", "UK | "},
+            {"us", "US: ", "US | "},
+            {"fr", "|FR| ", "|FR| "},
+            {"de", "DE: ", "DE | "},
+            {"es", "ES - ", "ES | "},
+            {"it", "IT: ", "IT | "},
+            {"ar", "|AR| ", "AR | "},
+            {"tr", "TR: ", "TR | "},
+            {"nl", "NL: ", "NL | "},
+            {"pl", "PL: ", "PL | "},
+            {"pt", "[PT] ", "PT | "},
+            {"ca", "CA: ", "CA | "},
+            {"ex", "EXYU: ", "EX-YU | "},
+            {"in", "IN: ", "INDIA | "},
         }};
         return regions[next() % regions.size()];
     }
@@ -83,10 +88,10 @@ private:
     std::string title(int words)
     {
         static const std::array<const char *, 40> vocabulary{
-            "Silent", "River", "Night", "Dark", "Harbour", "Golden", "Road", "Last", "City", "Storm",
-            "Winter", "Empire", "Shadow", "Little", "House", "Fire", "Broken", "Sky", "Wild", "Heart",
-            "Iron", "Secret", "Garden", "Lost", "Kingdom", "Blue", "Ocean", "Crown", "Hidden", "Valley",
-            "Red", "Moon", "Black", "Island", "Summer", "Machine", "Glass", "Tiger", "Star", "Legacy"};
+            "Silent", "River",  "Night",  "Dark",   "Harbour", "Golden",  "Road",   "Last",  "City",   "Storm",
+            "Winter", "Empire", "Shadow", "Little", "House",   "Fire",    "Broken", "Sky",   "Wild",   "Heart",
+            "Iron",   "Secret", "Garden", "Lost",   "Kingdom", "Blue",    "Ocean",  "Crown", "Hidden", "Valley",
+            "Red",    "Moon",   "Black",  "Island", "Summer",  "Machine", "Glass",  "Tiger", "Star",   "Legacy"};
         std::string text = next() % 4 == 0 ? "The " : "";
         for (int w = 0; w < words; ++w) {
             if (w > 0)
@@ -107,21 +112,42 @@ private:
 
     void liveEntry(std::string &out, int index)
     {
-        static const std::array<const char *, 24> channels{
-            "BBC One", "Sky Sports Main Event", "beIN Sports 1", "TF1", "Canal+ Sport", "RTL", "ZDF",
-            "Rai Uno", "Antena 3", "MBC 1", "CNN International", "Cartoon Network", "Nick Jr", "ESPN 2",
-            "HBO", "Discovery", "National Geographic", "Eurosport 1", "DAZN 1", "TRT 1", "Al Jazeera",
-            "Fox News", "Disney Channel", "Movistar LaLiga"};
+        static const std::array<const char *, 24> channels{"BBC One",
+                                                           "Sky Sports Main Event",
+                                                           "beIN Sports 1",
+                                                           "TF1",
+                                                           "Canal+ Sport",
+                                                           "RTL",
+                                                           "ZDF",
+                                                           "Rai Uno",
+                                                           "Antena 3",
+                                                           "MBC 1",
+                                                           "CNN International",
+                                                           "Cartoon Network",
+                                                           "Nick Jr",
+                                                           "ESPN 2",
+                                                           "HBO",
+                                                           "Discovery",
+                                                           "National Geographic",
+                                                           "Eurosport 1",
+                                                           "DAZN 1",
+                                                           "TRT 1",
+                                                           "Al Jazeera",
+                                                           "Fox News",
+                                                           "Disney Channel",
+                                                           "Movistar LaLiga"};
         static const std::array<const char *, 6> qualities{" HD", " FHD", " 4K", " SD", "", " HEVC"};
-        static const std::array<const char *, 8> groups{"Entertainment", "Sports", "News", "Kids",
-                                                        "Movies", "Documentary", "Music", "General"};
+        static const std::array<const char *, 8> groups{"Entertainment", "Sports",      "News",  "Kids",
+                                                        "Movies",        "Documentary", "Music", "General"};
         const Region &r = region();
         const std::string channel = std::string(pick(channels)) + pick(qualities);
         const std::string name = r.prefix + channel;
         out += "#EXTINF:-1";
         attribute(out, "tvg-id", channel.substr(0, channel.find(' ')) + "." + r.code);
-        attribute(out, "tvg-name", name);
-        attribute(out, "tvg-logo", "http://logo.example.net/" + std::to_string(index % 900) + ".png");
+        if (next() % 3 != 0)
+            attribute(out, "tvg-name", name);
+        if (next() % 4 != 0)
+            attribute(out, "tvg-logo", "http://lg.host.net/" + std::to_string(index % 900) + ".png");
         const bool groupLine = next() % 20 == 0;
         if (!groupLine)
             attribute(out, "group-title", std::string(r.groupPrefix) + pick(groups));
@@ -129,24 +155,25 @@ private:
         out += name;
         if (groupLine)
             out += std::string("\n#EXTGRP:") + pick(groups);
-        out += "\nhttp://line.example.net:8080/live/u7781/k29x/" + std::to_string(100000 + index) + ".ts\n";
+        out += "\nhttp://tv.host.net/live/u7/k2/" + std::to_string(100000 + index) + ".ts\n";
     }
 
     void movieEntry(std::string &out, int index)
     {
-        static const std::array<const char *, 8> genres{"Action", "Drama", "Comedy", "Horror",
-                                                        "Family", "Thriller", "Sci-Fi &amp; Fantasy", "Top 2024"};
+        static const std::array<const char *, 8> genres{
+            "Action", "Drama", "Comedy", "Horror", "Family", "Thriller", "Sci-Fi &amp; Fantasy", "Top 2024"};
         const Region &r = region();
         std::string name = r.prefix + title(1 + int(next() % 3));
         if (next() % 3 != 0)
             name += " (" + std::to_string(1960 + int(next() % 66)) + ")";
         out += "#EXTINF:-1";
-        attribute(out, "tvg-name", name);
-        attribute(out, "tvg-logo", "http://img.example.org/p/" + std::to_string(next() % 1000000) + ".jpg");
+        if (next() % 2 == 0)
+            attribute(out, "tvg-name", name);
+        attribute(out, "tvg-logo", "http://img.host.net/" + std::to_string(next() % 1000000) + ".jpg");
         attribute(out, "group-title", std::string(r.groupPrefix) + pick(genres));
         out += ',';
         out += name;
-        out += "\nhttp://line.example.net:8080/movie/u7781/k29x/" + std::to_string(200000 + index) +
+        out += "\nhttp://tv.host.net/movie/u7/k2/" + std::to_string(200000 + index) +
                (next() % 4 == 0 ? ".mp4\n" : ".mkv\n");
     }
 
@@ -169,20 +196,23 @@ private:
         std::snprintf(marker, sizeof marker, next() % 2 ? " S%02d E%02d" : " S%02dE%02d", m_season, m_episode);
         const std::string name = m_seriesRegion->prefix + m_seriesName + marker;
         out += "#EXTINF:-1";
-        attribute(out, "tvg-name", name);
-        attribute(out, "tvg-logo", "http://img.example.org/s/" + std::to_string(std::hash<std::string>{}(m_seriesName) % 100000) + ".jpg");
+        if (next() % 2 == 0)
+            attribute(out, "tvg-name", name);
+        attribute(out, "tvg-logo",
+                  "http://img.host.net/s" + std::to_string(std::hash<std::string>{}(m_seriesName) % 100000) + ".jpg");
         attribute(out, "group-title", std::string(m_seriesRegion->groupPrefix) + "Series");
         out += ',';
         out += name;
-        out += "\nhttp://line.example.net:8080/series/u7781/k29x/" + std::to_string(300000 + index) + ".mkv\n";
+        out += "\nhttp://tv.host.net/series/u7/k2/" + std::to_string(300000 + index) + ".mkv\n";
     }
 
     void sectionHeader(std::string &out)
     {
-        static const std::array<const char *, 4> headers{"#EXTINF:-1,##### SPORTS #####", "#EXTINF:-1,===== NEWS =====",
-                                                         "#EXTINF:-1,●● MUSIC ●●", "#EXTINF:-1,***** 24/7 *****"};
+        static const std::array<const char *, 4> headers{"#EXTINF:-1,##### SPORTS #####",
+                                                         "#EXTINF:-1,===== NEWS =====", "#EXTINF:-1,●● MUSIC ●●",
+                                                         "#EXTINF:-1,***** 24/7 *****"};
         out += pick(headers);
-        out += "\nhttp://line.example.net:8080/live/u7781/k29x/0.ts\n";
+        out += "\nhttp://tv.host.net/live/u7/k2/0.ts\n";
     }
 
     std::uint64_t m_state;

@@ -44,8 +44,14 @@ function(zelvani_add_test name)
     if("gui" IN_LIST T_LABELS OR "video" IN_LIST T_LABELS)
         set(discovery PRE_TEST)
     endif()
+    # Real playback is timing-sensitive: those cases get the machine to themselves.
+    set(serial FALSE)
+    if("video" IN_LIST T_LABELS)
+        set(serial TRUE)
+    endif()
     gtest_discover_tests(${name}
         PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "ZELVANI_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
+                   RUN_SERIAL ${serial}
         DISCOVERY_TIMEOUT 30 DISCOVERY_MODE ${discovery})
 endfunction()
 

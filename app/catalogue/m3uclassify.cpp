@@ -3,18 +3,17 @@
 namespace zelvani {
 
 M3uClassifier::M3uClassifier()
-    : m_titlePattern(QStringLiteral(
-          "^(?:[\\|\\[\\(]\\s*[A-Z0-9\\-\\s]{2,10}\\s*[\\|\\]\\)]\\s*|(?:US|UK|EN|FR|DE|AR|ES|IT|NL|BE|PT|TR|CA|AU|BR|MX|"
-          "IN|PK|RU|UA|PL|RO|SE|NO|DK|FI|GR|CH|AT|IE|AF|AL|BG|CZ|HR|HU|JP|KR|CN|LAT|EXYU|VIP|PPV|4K|UHD|FHD|HD|SD|MULTI|"
-          "VOD|TOP)\\s*[:\\|\\-\u2013\u2014]\\s*)+"))
+    : m_titlePattern(QStringLiteral("^(?:[\\|\\[\\(]\\s*[A-Z0-9\\-\\s]{2,10}\\s*[\\|\\]\\)]\\s*|(?:US|UK|EN|FR|DE|AR|"
+                                    "ES|IT|NL|BE|PT|TR|CA|AU|BR|MX|"
+                                    "IN|PK|RU|UA|PL|RO|SE|NO|DK|FI|GR|CH|AT|IE|AF|AL|BG|CZ|HR|HU|JP|KR|CN|LAT|EXYU|VIP|"
+                                    "PPV|4K|UHD|FHD|HD|SD|MULTI|"
+                                    "VOD|TOP)\\s*[:\\|\\-\u2013\u2014]\\s*)+"))
 {
 }
 
-// ---- Stand-ins until the shared text classifiers are in the tree (wired there 1:1). ----
-
 QString M3uClassifier::decodeEntities(const QString &text) const
 {
-    return text;
+    return decodeHtmlEntities(text);
 }
 
 M3uClassifier::Region M3uClassifier::region(const QString &group, const QString &name, const QString &countryCode) const
@@ -22,44 +21,53 @@ M3uClassifier::Region M3uClassifier::region(const QString &group, const QString 
     return detectLanguageRegion(group, name, countryCode);
 }
 
-QString M3uClassifier::hlsVariantUrl(const QString &url, MediaKind) const
+QString M3uClassifier::hlsVariantUrl(const QString &url, MediaKind kind) const
 {
-    return url;
+    return zelvani::hlsVariantUrl(url, kind);
 }
 
-QString M3uClassifier::qualityTag(const QString &, const QString &) const
+NameClasses M3uClassifier::nameClasses(const QString &name, const QString &group, MediaKind kind) const
 {
-    return {};
+    return classifyName(name, group, kind);
+}
+
+// The title pattern matches only from an opening mark or a tag word followed by a separator;
+// names without either (most titles) skip the regular expression.
+bool M3uClassifier::titlePatternMayMatch(QStringView name)
+{
+    if (name.isEmpty())
+        return false;
+    const char16_t first = name.front().unicode();
+    if (first == u'|' || first == u'[' || first == u'(')
+        return true;
+    if (!((first >= u'A' && first <= u'Z') || first == u'4'))
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u == u':' || u == u'|' || u == u'-' || u == u'\u2013' || u == u'\u2014')
+            return true;
+    }
+    return false;
 }
 
 QString M3uClassifier::title(const QString &name) const
 {
-    const QRegularExpressionMatch match = m_titlePattern.match(name);
-    if (!match.hasMatch())
+    // Without a match the title is the trimmed name, less one leading "|", "-" or ":".
+    if (!titlePatternMayMatch(name) && !name.isEmpty() && !isSpace(name.front().unicode()) &&
+        !isSpace(name.back().unicode()) && name.front() != u'-' && name.front() != u':')
         return name;
-    const QString rest = trimmed(name.mid(match.capturedEnd()));
-    return rest.isEmpty() ? name : rest;
+    return stripPattern(name, m_titlePattern);
 }
 
-bool M3uClassifier::isAdultName(const QString &, const QString &) const
+bool M3uClassifier::isOfflineName(const QString &name) const
 {
-    return false;
+    return zelvani::isOfflineName(name);
 }
 
-bool M3uClassifier::isOfflineName(const QString &) const
+QString M3uClassifier::displayGroup(const QString &title, const Region &region, bool isAdult, MediaKind kind,
+                                    const QString &name, const QString &year) const
 {
-    return false;
-}
-
-QString M3uClassifier::genreTag(const QString &, const QString &, MediaKind) const
-{
-    return {};
-}
-
-QString M3uClassifier::displayGroup(const QString &, const Region &, bool, MediaKind kind, const QString &,
-                                    const QString &) const
-{
-    return kind == MediaKind::Live ? QStringLiteral("Live TV") : QStringLiteral("Other");
+    return zelvani::displayGroup(title, region, isAdult, kind, name, year);
 }
 
 } // namespace zelvani

@@ -6,6 +6,7 @@
 
 #include "languageregion.h"
 #include "librarymodel.h"
+#include "textclassify.h"
 #include "textscan.h"
 
 #include <QRegularExpression>
@@ -27,16 +28,17 @@ public:
     QString decodeEntities(const QString &text) const;
     Region region(const QString &group, const QString &name, const QString &countryCode) const;
     QString hlsVariantUrl(const QString &url, MediaKind kind) const;
-    QString qualityTag(const QString &name, const QString &group) const;
+    // Quality, live genre and adult mark, from one prepared text.
+    NameClasses nameClasses(const QString &name, const QString &group, MediaKind kind) const;
     // The display title: leading country, quality and bracketed tags removed.
     QString title(const QString &name) const;
-    bool isAdultName(const QString &name, const QString &group) const;
     bool isOfflineName(const QString &name) const;
-    QString genreTag(const QString &name, const QString &group, MediaKind kind) const;
-    QString displayGroup(const QString &title, const Region &region, bool isAdult, MediaKind kind,
-                         const QString &name, const QString &year) const;
+    QString displayGroup(const QString &title, const Region &region, bool isAdult, MediaKind kind, const QString &name,
+                         const QString &year) const;
 
 private:
+    static bool titlePatternMayMatch(QStringView name);
+
     const QRegularExpression m_titlePattern;
 };
 

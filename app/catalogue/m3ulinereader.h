@@ -24,21 +24,19 @@ public:
     // Calls sink(QByteArrayView line, bool overlong) for every line in order, then returns true;
     // false when the device reported a read error (the lines before it were delivered). The
     // last line needs no terminator, so a truncated file gives everything up to its end.
-    template <typename Sink>
-    bool read(QIODevice &device, Sink &&sink);
+    template <typename Sink> bool read(QIODevice &device, Sink &&sink);
 
 private:
     std::unique_ptr<char[]> m_buffer;
 };
 
-template <typename Sink>
-bool M3uLineReader::read(QIODevice &device, Sink &&sink)
+template <typename Sink> bool M3uLineReader::read(QIODevice &device, Sink &&sink)
 {
     if (!m_buffer)
         m_buffer.reset(new char[BufferSize]);
     char *const buffer = m_buffer.get();
-    qsizetype kept = 0;        // bytes of an unfinished line at the buffer's start
-    bool skipping = false;     // inside an overlong line: drop bytes up to its terminator
+    qsizetype kept = 0;    // bytes of an unfinished line at the buffer's start
+    bool skipping = false; // inside an overlong line: drop bytes up to its terminator
     for (;;) {
         const qint64 got = device.read(buffer + kept, BufferSize - kept);
         if (got < 0)

@@ -92,7 +92,7 @@ bool mayBeHeaderRow(const QString &name)
 }
 
 struct GroupInfo {
-    QString text;          // entity-decoded, shared instance
+    QString text;            // entity-decoded, shared instance
     bool seriesWord = false; // lower-cased text contains "series" or "show"
     bool movieWord = false;  // ... "vod", "movie" or "film"
 };
@@ -126,6 +126,7 @@ private:
     void headerLine(QByteArrayView line);
     void buildEntry(QByteArrayView urlLine);
     const GroupInfo *groupInfo(QByteArrayView value, bool fromGroupLine);
+    QString logoText(QByteArrayView value, MediaKind kind);
     const QString &shared(const QString &text);
     QString yearText(const QString &title);
     void addSeriesEpisode(PlaylistEntry &&entry);
@@ -146,9 +147,14 @@ private:
     QSet<QString> m_sharedTexts;
     std::unordered_map<std::string, GroupInfo, BytesHash, std::equal_to<>> m_groups;
     std::string m_groupKey;
+    // Channel logos repeat across quality variants and series covers across episodes; movie
+    // posters are one per movie and are not worth a lookup.
+    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_logos;
     std::array<QString, 200> m_years; // 1900..2099
     QHash<QString, qsizetype> m_seriesByKey;
     std::vector<SeriesAccumulator> m_series;
+    qsizetype m_lastSeries = -1;
+    QString m_lastSeriesTitle;
     std::string m_lowerUrl;
 
     M3uClassifier m_classify;
@@ -157,10 +163,9 @@ private:
 };
 
 M3uBuilder::M3uBuilder(qint64 sizeHint)
-    : m_headerPattern(QStringLiteral(
-          "^(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})\\s*(.+?)\\s*"
-          "(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})?$"))
-    , m_episodePattern(QStringLiteral("^(.*?)\\s*[\\-\\|:\u2022]?\\s*(?:S(\\d{1,2})\\s*E(\\d{1,3})|Season\\s*(\\d{1,2})"
+    : m_headerPattern(QStringLiteral("^(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})\\s*(.+?)\\s*"
+                                     "(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})?$")),
+      m_episodePattern(QStringLiteral("^(.*?)\\s*[\\-\\|:\u2022]?\\s*(?:S(\\d{1,2})\\s*E(\\d{1,3})|Season\\s*(\\d{1,2})"
                                       "\\s*(?:Episode|Ep\\.?)\\s*(\\d{1,3}))(.*)$"),
                        QRegularExpression::CaseInsensitiveOption)
 {
@@ -242,6 +247,17 @@ const GroupInfo *M3uBuilder::groupInfo(QByteArrayView value, bool fromGroupLine)
     return &m_groups.emplace(m_groupKey, std::move(info)).first->second;
 }
 
+QString M3uBuilder::logoText(QByteArrayView value, MediaKind kind)
+{
+    if (value.isEmpty() || kind == MediaKind::Movie)
+        return QString::fromUtf8(value);
+    const std::string_view key(value.data(), size_t(value.size()));
+    auto it = m_logos.find(key);
+    if (it == m_logos.end())
+        it = m_logos.emplace(std::string(key), QString::fromUtf8(value)).first;
+    return it->second;
+}
+
 QString M3uBuilder::yearText(const QString &title)
 {
     const int year = firstParenthesisedYear(title);
@@ -256,8 +272,9 @@ QString M3uBuilder::yearText(const QString &title)
 void M3uBuilder::buildEntry(QByteArrayView urlLine)
 {
     const QByteArrayView inf(m_pendingInf.data(), qsizetype(m_pendingInf.size()));
-    QString rawName = QString::fromUtf8(infTitle(inf));
-    if (rawName.contains(u'&'))
+    const QByteArrayView titleBytes = infTitle(inf);
+    QString rawName = QString::fromUtf8(titleBytes);
+    if (titleBytes.contains('&'))
         rawName = m_classify.decodeEntities(rawName);
     if (mayBeHeaderRow(rawName)) {
         const QRegularExpressionMatch header = m_headerPattern.match(rawName);
@@ -272,9 +289,11 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
     const InfAttributes attrs = infAttributes(inf);
     const qsizetype n = m_index;
     QString tvgName;
-    if (!attrs.tvgName.isEmpty()) {
+    if (attrs.tvgName == titleBytes && !rawName.isEmpty()) {
+        tvgName = rawName; // tvg-name usually repeats the title: one instance for both
+    } else if (!attrs.tvgName.isEmpty()) {
         tvgName = QString::fromUtf8(attrs.tvgName);
-        if (tvgName.contains(u'&'))
+        if (attrs.tvgName.contains('&'))
             tvgName = m_classify.decodeEntities(tvgName);
     }
     QString name = rawName;
@@ -299,22 +318,22 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
     const QString country = QString::fromUtf8(attrs.tvgCountry);
     const M3uClassifier::Region region = m_classify.region(entry.group, name, country);
     entry.alternateUrl = m_classify.hlsVariantUrl(entry.url, entry.kind);
-    entry.quality = m_classify.qualityTag(name, entry.group);
+    NameClasses classes = m_classify.nameClasses(name, entry.group, entry.kind);
+    entry.quality = std::move(classes.quality);
     entry.title = m_classify.title(name);
     entry.year = yearText(entry.title);
-    entry.isAdult = m_classify.isAdultName(name, entry.group);
+    entry.isAdult = classes.isAdult;
     entry.isOffline = m_classify.isOfflineName(name);
-    entry.genreTag = m_classify.genreTag(name, entry.group, entry.kind);
+    entry.genreTag = std::move(classes.genre);
     if (entry.group.isEmpty())
         entry.group = shared(m_classify.displayGroup(entry.title, region, entry.isAdult, entry.kind, name, entry.year));
 
     entry.id = m3uEntryId(n, urlHashOf(urlLine, entry.url));
-    entry.logoUrl = QString::fromUtf8(attrs.tvgLogo);
+    entry.logoUrl = logoText(attrs.tvgLogo, entry.kind);
     entry.regionCode = region.code;
     entry.regionName = region.name;
     entry.epgChannelId = QString::fromUtf8(attrs.tvgId);
-    // Equal texts share one instance: tvg-name usually repeats the title.
-    entry.epgName = tvgName.isEmpty() || tvgName == name ? name : tvgName;
+    entry.epgName = tvgName.isEmpty() ? name : tvgName;
     entry.title = sharedSuffix(name, entry.title);
     entry.name = std::move(name);
 
@@ -358,16 +377,21 @@ void M3uBuilder::addSeriesEpisode(PlaylistEntry &&entry)
     if (seriesTitle.isEmpty())
         seriesTitle = entry.title;
 
-    const QString key = entry.regionCode + QStringLiteral("::") + seriesTitle.toLower();
-    auto it = m_seriesByKey.constFind(key);
-    qsizetype index;
-    if (it == m_seriesByKey.constEnd()) {
-        index = qsizetype(m_series.size());
-        m_seriesByKey.insert(key, index);
-        m_series.push_back({key, seriesTitle, entry.logoUrl, entry.group, entry.regionCode, entry.regionName,
-                            entry.quality, {}});
-    } else {
-        index = it.value();
+    // Episodes of one series mostly follow each other: same region and title, same series.
+    qsizetype index = m_lastSeries;
+    if (index < 0 || m_series[size_t(index)].regionCode != entry.regionCode || m_lastSeriesTitle != seriesTitle) {
+        const QString key = entry.regionCode + QStringLiteral("::") + seriesTitle.toLower();
+        auto it = m_seriesByKey.constFind(key);
+        if (it == m_seriesByKey.constEnd()) {
+            index = qsizetype(m_series.size());
+            m_seriesByKey.insert(key, index);
+            m_series.push_back(
+                {key, seriesTitle, entry.logoUrl, entry.group, entry.regionCode, entry.regionName, entry.quality, {}});
+        } else {
+            index = it.value();
+        }
+        m_lastSeries = index;
+        m_lastSeriesTitle = seriesTitle;
     }
     SeriesAccumulator &series = m_series[size_t(index)];
     if (series.coverUrl.isEmpty() && !entry.logoUrl.isEmpty())
@@ -411,12 +435,12 @@ PlaylistLibrary M3uBuilder::finish(bool fromCache, qint64 sizeBytes)
     return library;
 }
 
-template <typename Device>
-PlaylistLibrary parseDevice(Device &device, bool fromCache, qint64 sizeBytes)
+template <typename Device> PlaylistLibrary parseDevice(Device &device, bool fromCache, qint64 sizeBytes)
 {
     M3uBuilder builder(sizeBytes);
     M3uLineReader reader;
-    const bool ok = reader.read(device, [&builder](QByteArrayView line, bool overlong) { builder.line(line, overlong); });
+    const bool ok =
+        reader.read(device, [&builder](QByteArrayView line, bool overlong) { builder.line(line, overlong); });
     if (!ok)
         throw AppError(QStringLiteral("Could not read the playlist file: %1").arg(device.errorString()));
     return builder.finish(fromCache, sizeBytes);

@@ -111,12 +111,14 @@ void findAttributes(QByteArrayView line, std::span<AttributeSlot> wanted)
             continue;
         for (size_t i = 0; i < wanted.size() && i < seen.size(); ++i) {
             const std::string_view name = wanted[i].name;
-            if (seen[i] || qsizetype(name.size()) > at || std::memcmp(data + at - name.size(), name.data(), name.size()) != 0)
+            if (seen[i] || qsizetype(name.size()) > at ||
+                std::memcmp(data + at - name.size(), name.data(), name.size()) != 0)
                 continue;
             seen[i] = true;
             --open;
             const qsizetype valueStart = at + 2;
-            const char *close = static_cast<const char *>(std::memchr(data + valueStart, '"', size_t(size - valueStart)));
+            const char *close =
+                static_cast<const char *>(std::memchr(data + valueStart, '"', size_t(size - valueStart)));
             if (close != nullptr)
                 *wanted[i].value = trimmedUtf8(QByteArrayView(data + valueStart, close - (data + valueStart)));
         }

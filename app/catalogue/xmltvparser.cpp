@@ -1,5 +1,6 @@
 #include "xmltvparser.h"
 
+#include "textclassify.h"
 #include "xmltvscanner.h"
 
 #include <QFile>
@@ -150,7 +151,7 @@ QString channelMatchKey(const QString &text)
     static thread_local const QRegularExpression countrySuffix(QStringLiteral("\\.(uk|us|fr|de|es|it|nl|be|ca|mx|br|pt|ar|au)$"));
     static thread_local const QRegularExpression nonAlphanumeric(QStringLiteral("[^a-z0-9]+"));
 
-    QString key = decodeGuideEntities(text).toLower().trimmed();
+    QString key = decodeHtmlEntities(text).toLower().trimmed();
     key.remove(leadingTags);
     key.remove(countryPrefix);
     key.replace(shortParenthesis, QStringLiteral(" "));

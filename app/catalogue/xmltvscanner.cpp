@@ -1,8 +1,7 @@
 #include "xmltvscanner.h"
 
+#include "textclassify.h"
 #include "xmltvparser.h"
-
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -177,41 +176,6 @@ bool isEmptyElement(std::string_view line)
 }
 
 } // namespace
-
-QString decodeGuideEntities(const QString &text)
-{
-    if (!text.contains(QLatin1Char('&')))
-        return text;
-    QString s = text;
-    s.replace(QLatin1String("&#039;"), QLatin1String("'"));
-    s.replace(QLatin1String("&#39;"), QLatin1String("'"));
-    s.replace(QLatin1String("&apos;"), QLatin1String("'"));
-    s.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    s.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    s.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    s.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    s.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
-    if (!s.contains(QLatin1String("&#")))
-        return s;
-    static thread_local const QRegularExpression numeric(QStringLiteral("&#(\\d{2,5});"));
-    QString result;
-    qsizetype last = 0;
-    for (auto it = numeric.globalMatch(s); it.hasNext();) {
-        const auto match = it.next();
-        const uint code = match.capturedView(1).toUInt();
-        // 0 and lone surrogates would make invalid text: left as written.
-        if (code == 0 || (code >= 0xD800 && code <= 0xDFFF))
-            continue;
-        result += QStringView(s).mid(last, match.capturedStart() - last);
-        const char32_t codePoint = code;
-        result += QString::fromUcs4(&codePoint, 1);
-        last = match.capturedEnd();
-    }
-    if (last == 0)
-        return s;
-    result += QStringView(s).mid(last);
-    return result;
-}
 
 std::optional<qint64> parseXmltvSeconds(std::string_view text)
 {
@@ -409,7 +373,7 @@ void XmltvScanner::finishProgramme()
 {
     if (!m_title.isEmpty()) {
         m_buckets[std::size_t(m_bucket)].programmes.append(
-            EpgProgramme{decodeGuideEntities(m_title), decodeGuideEntities(m_description),
+            EpgProgramme{decodeHtmlEntities(m_title), decodeHtmlEntities(m_description),
                          QDateTime::fromMSecsSinceEpoch(m_startMs, Qt::UTC),
                          QDateTime::fromMSecsSinceEpoch(m_stopMs, Qt::UTC)});
         ++m_count;

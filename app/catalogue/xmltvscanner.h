@@ -73,9 +73,6 @@ private:
     qsizetype m_count = 0;
 };
 
-// Entity decoding of guide texts.
-QString decodeGuideEntities(const QString &text);
-
 // Seconds since the epoch of an XMLTV time already trimmed; none when unreadable.
 std::optional<qint64> parseXmltvSeconds(std::string_view text);
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Zelvani.Playback
 
 // The full-window route: black, above the window's content, showing the view's player UI in the
 // full layout. The view moves its one video surface in here while the route is up.

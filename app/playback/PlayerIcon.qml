@@ -6,16 +6,17 @@ Text {
     property string name
     property real size: 18
 
+    // Glyphs the bundled fonts (DejaVu Sans, JetBrains Mono) carry.
     readonly property var glyphs: ({
         "back": "\u2190", "guide": "\u2630", "heart": "\u2665", "heart_outline": "\u2661",
-        "play": "\u25B6", "pause": "\u23F8", "skip_back": "\u23EE", "skip_forward": "\u23ED",
-        "seek_back": "\u21BA", "seek_forward": "\u21BB", "volume_up": "\uD83D\uDD0A",
-        "volume_down": "\uD83D\uDD09", "volume_off": "\uD83D\uDD07", "subtitles": "\u2263",
-        "reload": "\u27F3", "maximise": "\u26F6", "minimise": "\u2922", "aspect": "\u26F6",
-        "speed": "\u23F2", "alert": "\u26A0", "tv": "\uD83D\uDCFA"
+        "play": "\u25B6", "pause": "\u275A\u275A", "skip_back": "\u21E4", "skip_forward": "\u21E5",
+        "seek_back": "\u21BA", "seek_forward": "\u21BB", "volume_up": "\u25C0))",
+        "volume_down": "\u25C0)", "volume_off": "\u25C0\u2715", "subtitles": "\u2263",
+        "reload": "\u27F3", "maximise": "\u2922", "minimise": "\u2921", "aspect": "\u2922",
+        "speed": "\u00BB", "alert": "\u26A0", "tv": "\u25A0"
     })
     text: glyphs[name] !== undefined ? glyphs[name] : ""
-    font.pixelSize: size
+    font.pixelSize: text.length > 1 ? size * 0.72 : size
     color: "white"
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter

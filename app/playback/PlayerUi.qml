@@ -1,4 +1,5 @@
 import QtQuick
+import Zelvani.Playback
 import QtQuick.Controls
 
 // The player UI shared by the embedded pane, the standalone page and the full-window route:
@@ -74,13 +75,9 @@ FocusScope {
     }
 
     // 3. Buffering.
-    BusyIndicator {
+    PlayerSpinner {
         anchors.centerIn: parent
-        width: 38; height: 38
-        running: visible
         visible: ui.viewState.buffering && ui.viewState.errorText.length === 0
-        palette.dark: "#E11D48"
-        enabled: false
     }
 
     // 4. On-screen message.

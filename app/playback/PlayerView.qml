@@ -4,7 +4,7 @@ import Zelvani.Playback
 // The one player of the application: one entry, its own engine and overlay, embedded as a
 // preview or standalone as a whole page. Callbacks are functions; null hides their controls.
 Item {
-    id: view
+    id: playerView
     property var entry: null
     property var programme: null
     property bool isFavourite: false
@@ -18,7 +18,7 @@ Item {
     property var previousHandler: null
     property var nextHandler: null
     property var showGuideHandler: null
-    // The page stack that holds a standalone view: Back pops it when backHandler is absent.
+    // The page stack that holds a standalone playerView: Back pops it when backHandler is absent.
     property var pageStack: null
 
     readonly property PlayerViewState viewState: playerState
@@ -28,45 +28,45 @@ Item {
 
     PlayerViewState {
         id: playerState
-        entry: view.entry
-        programme: view.programme
-        isFavourite: view.isFavourite
-        preferHls: view.preferHls
-        autoPlay: view.autoPlay
-        standalone: view.standalone
-        hasPrevious: view.previousHandler !== null && view.previousHandler !== undefined
-        hasNext: view.nextHandler !== null && view.nextHandler !== undefined
-        onPreviousRequested: if (view.previousHandler) view.previousHandler()
-        onNextRequested: if (view.nextHandler) view.nextHandler()
+        entry: playerView.entry
+        programme: playerView.programme
+        isFavourite: playerView.isFavourite
+        preferHls: playerView.preferHls
+        autoPlay: playerView.autoPlay
+        standalone: playerView.standalone
+        hasPrevious: playerView.previousHandler !== null && playerView.previousHandler !== undefined
+        hasNext: playerView.nextHandler !== null && playerView.nextHandler !== undefined
+        onPreviousRequested: if (playerView.previousHandler) playerView.previousHandler()
+        onNextRequested: if (playerView.nextHandler) playerView.nextHandler()
         onBackRequested: {
-            if (view.backHandler)
-                view.backHandler()
-            else if (view.pageStack)
-                view.pageStack.pop()
+            if (playerView.backHandler)
+                playerView.backHandler()
+            else if (playerView.pageStack)
+                playerView.pageStack.pop()
         }
-        onFullscreenRouteRequested: view.pushRoute()
+        onFullscreenRouteRequested: playerView.pushRoute()
     }
 
-    // The one video surface of the view. It moves straight from the pane to the route and back
+    // The one video surface of the playerView. It moves straight from the pane to the route and back
     // (same window), so its render context lives on; it is never left without a parent.
     VideoSurface {
         id: surface
         engine: playerState.engine
-        parent: view.route ? view.route.videoSlot : pane
+        parent: playerView.route ? playerView.route.videoSlot : pane
         anchors.fill: parent
-        visible: playerState.hasEntry && (view.route !== null || !playerState.fullscreenUp)
+        visible: playerState.hasEntry && (playerView.route !== null || !playerState.fullscreenUp)
     }
 
     property FullscreenPlayerLayer route: null
     Component { id: routeComponent; FullscreenPlayerLayer {} }
 
     function pushRoute() {
-        const host = view.Window.window ? view.Window.window.contentItem : null
+        const host = playerView.Window.window ? playerView.Window.window.contentItem : null
         if (!host || route)
             return
-        route = routeComponent.createObject(host, { viewState: playerState, view: view,
+        route = routeComponent.createObject(host, { viewState: playerState, view: playerView,
                                                     width: Qt.binding(() => host.width), height: Qt.binding(() => host.height) })
-        route.closed.connect(view.popRoute)
+        route.closed.connect(playerView.popRoute)
     }
     function popRoute() {
         if (!route)
@@ -75,10 +75,10 @@ Item {
         route = null
         old.destroy()  // after the surface has moved back to the pane
         playerState.fullscreenClosed()
-        if (!view.standalone)
-            view.forceActiveFocus()
+        if (!playerView.standalone)
+            playerView.forceActiveFocus()
     }
-    // A view that goes while its route is up takes the route with it.
+    // A playerView that goes while its route is up takes the route with it.
     Component.onDestruction: if (route) route.destroy()
 
     // Frame: empty state, embedded pane or standalone page.
@@ -86,8 +86,8 @@ Item {
         anchors.fill: parent
         visible: !playerState.hasEntry
         color: "#0A090E"
-        radius: view.standalone ? 0 : 14
-        border.width: view.standalone ? 0 : 1
+        radius: playerView.standalone ? 0 : 14
+        border.width: playerView.standalone ? 0 : 1
         border.color: "#2A2733"
         Column {
             anchors.centerIn: parent
@@ -101,7 +101,7 @@ Item {
         anchors.fill: parent
         visible: playerState.hasEntry
         color: "black"
-        radius: view.standalone ? 0 : 14
+        radius: playerView.standalone ? 0 : 14
         clip: true
         Loader {
             id: paneUi
@@ -111,8 +111,8 @@ Item {
             focus: true
             sourceComponent: PlayerUi {
                 viewState: playerState
-                view: view
-                fullLayout: view.standalone
+                view: playerView
+                fullLayout: playerView.standalone
             }
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Zelvani.Playback
 import QtQuick.Controls
 
 // "Audio & Subtitles": the engine's track lists as read when the sheet opens.

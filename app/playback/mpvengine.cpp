@@ -325,6 +325,7 @@ void MpvEngine::loadPending()
     qCDebug(lcPlayback) << "opening" << redactUrl(queued.url) << "entry" << entryId;
     m_currentEntry = entryId;
     m_firstFrameReported = false;
+    m_videoConfigured = false;
     m_pendingOpens.insert(entryId, queued.promise);
 }
 
@@ -357,6 +358,10 @@ void MpvEngine::handleEvent(const mpv_event &event)
     case MPV_EVENT_FILE_LOADED:
         if (m_activeEntry == m_currentEntry)
             finishOpen(m_activeEntry, {});
+        break;
+    case MPV_EVENT_VIDEO_RECONFIG:
+        if (m_activeEntry == m_currentEntry)
+            m_videoConfigured = true;
         break;
     case MPV_EVENT_PLAYBACK_RESTART:
         if (m_activeEntry == m_currentEntry && m_opening) {
@@ -609,7 +614,8 @@ void MpvEngine::renderContextReady()
 
 void MpvEngine::frameRendered()
 {
-    if (!m_firstFrameReported && m_playbackStarted) {
+    // The first picture mpv handed over once the new stream's video was configured.
+    if (!m_firstFrameReported && m_videoConfigured && m_activeEntry == m_currentEntry) {
         m_firstFrameReported = true;
         Q_EMIT firstFrameRendered();
     }

@@ -71,6 +71,7 @@ public:
     MpvCorePtr core() const { return m_core; }
     void expectRenderContext();
     void renderContextReady();
+    // A new picture was drawn (not a redraw of the last one).
     void frameRendered();
 
 private:
@@ -103,6 +104,7 @@ private:
     bool m_opening = false;
     bool m_playbackStarted = false;
     bool m_firstFrameReported = true;
+    bool m_videoConfigured = false;
     bool m_pause = false;
     bool m_pausedForCache = false;
     bool m_eof = false;

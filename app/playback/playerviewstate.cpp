@@ -161,6 +161,20 @@ PlayerViewState::~PlayerViewState()
     dispose();
 }
 
+MediaEngine *PlayerViewState::ensureEngine() const
+{
+    if (!m_engine && !m_disposed) {
+        if (s_engineFactory) {
+            m_engine = s_engineFactory();
+        } else {
+            auto engine = std::make_shared<MpvEngine>();
+            applyPlayerEngineOptions(*engine);
+            m_engine = engine;
+        }
+    }
+    return m_engine.get();
+}
+
 void PlayerViewState::setEngineFactory(EngineFactory factory)
 {
     s_engineFactory = std::move(factory);
@@ -168,7 +182,7 @@ void PlayerViewState::setEngineFactory(EngineFactory factory)
 
 void PlayerViewState::setEngine(std::shared_ptr<MediaEngine> engine)
 {
-    if (!m_initialised)
+    if (!m_initialised && !m_engine)
         m_engine = std::move(engine);
 }
 
@@ -248,15 +262,7 @@ void PlayerViewState::initialise()
     if (m_initialised || m_disposed)
         return;
     m_initialised = true;
-    if (!m_engine) {
-        if (s_engineFactory) {
-            m_engine = s_engineFactory();
-        } else {
-            auto engine = std::make_shared<MpvEngine>();
-            applyPlayerEngineOptions(*engine);
-            m_engine = engine;
-        }
-    }
+    ensureEngine();
     QString error;
     if (!m_engine->start(&error))
         qCWarning(lcPlayback) << "media engine did not start:" << error;
@@ -608,7 +614,8 @@ void PlayerViewState::setPlayerVolume(double value, bool showMessage)
     if (v > 0)
         m_lastVolume = v;
     setVolumeNotifier(v);
-    m_engine->setVolume(v);
+    if (m_engine)
+        m_engine->setVolume(v);
     if (showMessage) {
         if (v > 0.5)
             showOsdMessage(QStringLiteral("Volume %1%").arg(qRound(v)),
@@ -646,7 +653,8 @@ void PlayerViewState::seekRelative(int seconds)
     const qint64 target = qBound<qint64>(0, qint64(std::floor(m_position)) + seconds, d);
     m_position = double(target);
     setPositionNotifier(m_position);
-    m_engine->seek(m_position);
+    if (m_engine)
+        m_engine->seek(m_position);
     if (seconds < 1)
         showOsdMessage(QString::number(seconds) + QLatin1Char('s'), QStringLiteral("seek_back"));
     else
@@ -686,7 +694,8 @@ void PlayerViewState::togglePlayPause()
 {
     if (m_disposed)
         return;
-    m_engine->playPause();
+    if (m_engine)
+        m_engine->playPause();
     showControls();
 }
 

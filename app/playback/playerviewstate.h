@@ -88,9 +88,10 @@ public:
     QString programmeLine() const;
 
     // The video surface draws this engine's pictures.
+    // Made on first use, so that the surface holds it before the first open.
     Q_PROPERTY(QObject *engine READ engineObject CONSTANT FINAL)
-    QObject *engineObject() const { return m_engine.get(); }
-    MediaEngine *engine() const { return m_engine.get(); }
+    QObject *engineObject() const { return ensureEngine(); }
+    MediaEngine *engine() const { return ensureEngine(); }
 
     // View state.
     Q_PROPERTY(bool playing READ playing NOTIFY uiChanged FINAL)
@@ -212,6 +213,7 @@ Q_SIGNALS:
     void focusPlayPauseRequested();
 
 private:
+    MediaEngine *ensureEngine() const;
     void scheduleApplyInputs();
     void refreshPlayerUi(const std::function<void()> &change);
     void tickChangeCounter();
@@ -231,7 +233,7 @@ private:
 
     static EngineFactory s_engineFactory;
 
-    std::shared_ptr<MediaEngine> m_engine;
+    mutable std::shared_ptr<MediaEngine> m_engine;
     QList<QMetaObject::Connection> m_subscriptions;
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
     bool m_initialised = false;

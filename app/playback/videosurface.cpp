@@ -94,9 +94,11 @@ public:
             {MPV_RENDER_PARAM_FLIP_Y, &flip},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
+        const bool newFrame = mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME;
         mpv_render_context_render(m_context, params);
         QQuickOpenGLUtils::resetOpenGLState();
-        m_link->post("onFrameRendered");
+        if (newFrame)
+            m_link->post("onFrameRendered");
     }
 
 private:
@@ -116,7 +118,6 @@ private:
 VideoSurface::VideoSurface(QQuickItem *parent) : QQuickFramebufferObject(parent), m_link(std::make_shared<Link>())
 {
     m_link->surface = this;
-    setMirrorVertically(true);
 }
 
 VideoSurface::~VideoSurface()

@@ -3,6 +3,7 @@
 #include "appfonts.h"
 #include "apptheme.h"
 #include "gamepadbridge.h"
+#include "mpvengine.h"
 #include "platformpaths.h"
 #include "rootappstate.h"
 #include "settingsstore.h"
@@ -33,13 +34,6 @@ int fail(const QString &message)
     return 1;
 }
 
-// Hook for the media engine's one-time set-up (the playback module owns it). A failure stops
-// start-up before any screen is built. Returns the failure text, empty on success.
-QString initialiseMediaEngine()
-{
-    return {};
-}
-
 } // namespace
 
 extern "C" Q_DECL_EXPORT int zelvani_app_main(int argc, char **argv, QQuickWindow *window)
@@ -54,8 +48,8 @@ extern "C" Q_DECL_EXPORT int zelvani_app_main(int argc, char **argv, QQuickWindo
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QGuiApplication::setFont(QFont(appFonts().body));
 
-    // 2. The media engine.
-    if (const QString problem = initialiseMediaEngine(); !problem.isEmpty())
+    // 2. The media engine (once per process; a failure stops start-up before any screen).
+    if (QString problem; !initialiseMediaEngine(&problem))
         return fail(QStringLiteral("the media engine could not be started: %1").arg(problem));
 
     // 3. The settings store, in the private per-user config folder.
@@ -97,5 +91,6 @@ extern "C" Q_DECL_EXPORT int zelvani_app_main(int argc, char **argv, QQuickWindo
     gamepad->start();
 
     window->show();
+    window->requestActivate();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "../../bench/m3ugenerator.h"
 #include "apperror.h"
+#include "m3ulinereader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 using namespace zelvani;
@@ -83,15 +85,21 @@ TEST(M3uParser, SplitsLinesAndPairsEntriesWithTheirUrls)
     static const char nulName[] = "#EXTINF:-1,A\0B\nhttp://h/1\n";
     const LinesCase cases[] = {
         {"lf", "#EXTM3U\n#EXTINF:-1,News\nhttp://h/1.ts\n#EXTINF:-1,Sport\nhttp://h/2.ts\n", {"News", "Sport"}},
-        {"crlf", "#EXTM3U\r\n#EXTINF:-1,News\r\nhttp://h/1.ts\r\n#EXTINF:-1,Sport\r\nhttp://h/2.ts\r\n", {"News", "Sport"}},
+        {"crlf",
+         "#EXTM3U\r\n#EXTINF:-1,News\r\nhttp://h/1.ts\r\n#EXTINF:-1,Sport\r\nhttp://h/2.ts\r\n",
+         {"News", "Sport"}},
         {"lone cr", "#EXTM3U\r#EXTINF:-1,News\rhttp://h/1.ts\r#EXTINF:-1,Sport\rhttp://h/2.ts", {"News", "Sport"}},
         {"mixed ends", "#EXTINF:-1,News\r\nhttp://h/1.ts\r#EXTINF:-1,Sport\nhttp://h/2.ts", {"News", "Sport"}},
         {"bom and blank lines", "\xEF\xBB\xBF#EXTM3U\n\n   \n#EXTINF:-1,News\n\nhttp://h/1.ts\n", {"News"}},
         {"bom before a line", "#EXTINF:-1,News\n\xEF\xBB\xBFhttp://h/1.ts\n", {"News"}},
-        {"unicode spaces around lines", "\xC2\xA0#EXTINF:-1, News\xE2\x80\x83\n\thttp://h/1.ts \xE3\x80\x80\n", {"News"}},
+        {"unicode spaces around lines",
+         "\xC2\xA0#EXTINF:-1, News\xE2\x80\x83\n\thttp://h/1.ts \xE3\x80\x80\n",
+         {"News"}},
         {"no final line end", "#EXTINF:-1,News\nhttp://h/1.ts", {"News"}},
         {"comment between keeps the pair", "#EXTINF:-1,News\n#EXTVLCOPT:http-user-agent=x\nhttp://h/1.ts\n", {"News"}},
-        {"junk line drops the pair", "#EXTINF:-1,News\nnot a url\nhttp://h/1.ts\n#EXTINF:-1,Sport\nhttp://h/2.ts\n", {"Sport"}},
+        {"junk line drops the pair",
+         "#EXTINF:-1,News\nnot a url\nhttp://h/1.ts\n#EXTINF:-1,Sport\nhttp://h/2.ts\n",
+         {"Sport"}},
         {"other scheme drops the pair", "#EXTINF:-1,News\nrtmp://h/1\nhttp://h/2.ts\n", {}},
         {"url without its own extinf", "http://h/0.ts\n#EXTINF:-1,News\nhttp://h/1.ts\n", {"News"}},
         {"later extinf replaces", "#EXTINF:-1,Old\n#EXTINF:-1,New\nhttp://h/1.ts\n", {"New"}},
@@ -110,7 +118,8 @@ TEST(M3uParser, SplitsLinesAndPairsEntriesWithTheirUrls)
 TEST(M3uParser, TakesTheTitleAfterTheFirstCommaOutsideQuotes)
 {
     const LinesCase cases[] = {
-        {"comma in quoted value", "#EXTINF:-1 tvg-name=\"One, Two\" group-title=\"News\",Channel One\nhttp://h/1\n",
+        {"comma in quoted value",
+         "#EXTINF:-1 tvg-name=\"One, Two\" group-title=\"News\",Channel One\nhttp://h/1\n",
          {"Channel One"}},
         {"commas in the title stay", "#EXTINF:-1,Tom, Jerry\nhttp://h/1\n", {"Tom, Jerry"}},
         {"no title falls back to tvg-name", "#EXTINF:-1 tvg-name=\"Named\",\nhttp://h/1\n", {"Named"}},
@@ -120,7 +129,9 @@ TEST(M3uParser, TakesTheTitleAfterTheFirstCommaOutsideQuotes)
          "#EXTINF:-1,\nhttp://h/1\n#EXTINF:-1,##### SPORTS #####\nhttp://h/x\n#EXTINF:-1,Named\nhttp://h/2\n"
          "#EXTINF:-1\nhttp://h/3\n",
          {"Channel 1", "Named", "Channel 3"}},
-        {"malformed utf-8 is replaced", "#EXTINF:-1,Caf\xC3 \xFF\nhttp://h/1\n", {QString::fromUtf8("Caf\xEF\xBF\xBD \xEF\xBF\xBD")}},
+        {"malformed utf-8 is replaced",
+         "#EXTINF:-1,Caf\xC3 \xFF\nhttp://h/1\n",
+         {QString::fromUtf8("Caf\xEF\xBF\xBD \xEF\xBF\xBD")}},
     };
     for (const LinesCase &c : cases)
         EXPECT_EQ(namesOf(parseM3uText(c.text)), c.names) << c.name;
@@ -158,19 +169,20 @@ TEST(M3uParser, ReadsAttributesFromDoubleQuotesOnly)
 
 TEST(M3uParser, GroupsComeFromAttributesGroupLinesAndSectionHeaders)
 {
-    const PlaylistLibrary library = parseM3uText("#EXTM3U\n"
-                                                 "#EXTINF:-1 group-title=\"Attr\",A\n#EXTGRP:Line\nhttp://h/1.ts\n"
-                                                 "#EXTINF:-1,B\n#EXTGRP:  Line  \nhttp://h/2.ts\n"
-                                                 "#EXTINF:-1,C\nhttp://h/3.ts\n" // the group line was for B only
-                                                 "#EXTINF:-1,##### SPORTS #####\nhttp://h/x\n"
-                                                 "#EXTINF:-1,D\nhttp://h/4.ts\n"
-                                                 "#EXTINF:-1 group-title=\"Own\",E\nhttp://h/5.ts\n"
-                                                 "#EXTINF:-1,===== NEWS\nhttp://h/y\n"
-                                                 "#EXTINF:-1,F\nhttp://h/6.ts\n"
-                                                 "#EXTINF:-1,\xE2\x97\x8F\xE2\x97\x8F Music \xE2\x97\x8F\xE2\x97\x8F\nhttp://h/z\n"
-                                                 "#EXTINF:-1,G\nhttp://h/7.ts\n"
-                                                 "#EXTINF:-1,## \nhttp://h/w\n" // empty capture: no header
-                                                 "#EXTINF:-1,H\nhttp://h/8.ts\n");
+    const PlaylistLibrary library =
+        parseM3uText("#EXTM3U\n"
+                     "#EXTINF:-1 group-title=\"Attr\",A\n#EXTGRP:Line\nhttp://h/1.ts\n"
+                     "#EXTINF:-1,B\n#EXTGRP:  Line  \nhttp://h/2.ts\n"
+                     "#EXTINF:-1,C\nhttp://h/3.ts\n" // the group line was for B only
+                     "#EXTINF:-1,##### SPORTS #####\nhttp://h/x\n"
+                     "#EXTINF:-1,D\nhttp://h/4.ts\n"
+                     "#EXTINF:-1 group-title=\"Own\",E\nhttp://h/5.ts\n"
+                     "#EXTINF:-1,===== NEWS\nhttp://h/y\n"
+                     "#EXTINF:-1,F\nhttp://h/6.ts\n"
+                     "#EXTINF:-1,\xE2\x97\x8F\xE2\x97\x8F Music \xE2\x97\x8F\xE2\x97\x8F\nhttp://h/z\n"
+                     "#EXTINF:-1,G\nhttp://h/7.ts\n"
+                     "#EXTINF:-1,## \nhttp://h/w\n" // empty capture: no header
+                     "#EXTINF:-1,H\nhttp://h/8.ts\n");
     const std::vector<PlaylistEntry> entries = inFileOrder(library);
     QStringList names;
     QStringList groups;
@@ -243,9 +255,9 @@ TEST(M3uParser, EpisodeMarkers)
         bool marked;
     };
     const Case cases[] = {
-        {"Show S01E02", true}, {"show s1 e2", true},  {"S1E2", true},       {"x S12   E3", true},
-        {"S01-E02", false},    {"S1E", false},        {"S123E4", false},    {"SE1", false},
-        {"S1\tE2", false},     {"Season 1", false},   {"", false},          {"s9e9 tail", true},
+        {"Show S01E02", true}, {"show s1 e2", true}, {"S1E2", true},    {"x S12   E3", true},
+        {"S01-E02", false},    {"S1E", false},       {"S123E4", false}, {"SE1", false},
+        {"S1\tE2", false},     {"Season 1", false},  {"", false},       {"s9e9 tail", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(hasEpisodeMarker(QString::fromUtf8(c.name)), c.marked) << c.name;
@@ -402,4 +414,181 @@ TEST(M3uParser, CutOffPlaylistsGiveWhatWasRead)
         }
     }
     EXPECT_EQ(previous, whole.entriesById.size());
+}
+
+TEST(M3uParser, FillsEveryFieldOfAnEntry)
+{
+    const PlaylistEntry live =
+        onlyEntry("#EXTINF:-1 tvg-id=\"tf1.fr\" tvg-name=\"TF1 &amp; Co\" tvg-logo=\"http://l/tf1.png\" "
+                  "group-title=\"|FR| Sports\",FR: TF1 FHD\nhttp://h/live/u/p/12.ts\n");
+    EXPECT_TRUE(live.id.startsWith("0_"));
+    EXPECT_EQ(live.name, "FR: TF1 FHD");
+    EXPECT_EQ(live.title, "TF1 FHD");
+    EXPECT_EQ(live.url, "http://h/live/u/p/12.ts");
+    EXPECT_EQ(live.alternateUrl, "http://h/live/u/p/12.m3u8");
+    EXPECT_EQ(live.logoUrl, "http://l/tf1.png");
+    EXPECT_EQ(live.group, "|FR| Sports");
+    EXPECT_EQ(live.regionCode, "FR");
+    EXPECT_EQ(live.regionName, "France");
+    EXPECT_EQ(live.epgChannelId, "tf1.fr");
+    EXPECT_EQ(live.epgName, "TF1 & Co");
+    EXPECT_EQ(live.kind, MediaKind::Live);
+    EXPECT_EQ(live.quality, "FHD");
+    EXPECT_EQ(live.year, "");
+    EXPECT_FALSE(live.isAdult);
+    EXPECT_FALSE(live.isOffline);
+    EXPECT_EQ(live.genreTag, "sports");
+    EXPECT_FALSE(live.streamId.has_value());
+    EXPECT_FALSE(live.tmdbId.has_value());
+
+    const PlaylistEntry movie =
+        onlyEntry("#EXTINF:-1 tvg-country=\"de\",|DE| Das Boot (1981) (2025)\nhttp://h/movie/1.mkv\n");
+    EXPECT_EQ(movie.kind, MediaKind::Movie);
+    EXPECT_EQ(movie.title, "Das Boot (1981) (2025)");
+    EXPECT_EQ(movie.year, "1981") << "the first year in parentheses";
+    EXPECT_EQ(movie.group, "Classic & Archive") << "a movie without a group gets a display group";
+    EXPECT_EQ(movie.regionCode, "DE");
+    EXPECT_EQ(movie.alternateUrl, movie.url);
+    EXPECT_EQ(movie.genreTag, "");
+}
+
+TEST(M3uParser, ClassifiesNamesAndGroups)
+{
+    struct Case {
+        const char *name;
+        QByteArray extinf;
+        const char *url;
+        QString group;
+        QString title;
+        QString quality;
+        bool adult;
+        bool offline;
+    };
+    const Case cases[] = {
+        {"entities in name and group", "#EXTINF:-1 group-title=\"Tom &amp; Jerry\",Tom &amp; Jerry &#65;",
+         "http://h/1.ts", "Tom & Jerry", "Tom & Jerry A", "", false, false},
+        {"group lines are decoded once more", "#EXTINF:-1,X\n#EXTGRP:A &amp;amp; B", "http://h/1.ts", "A & B", "X", "",
+         false, false},
+        {"live without a group", "#EXTINF:-1 tvg-country=\"FR\",Canal Info", "http://h/1.ts", "|FR| France",
+         "Canal Info", "", false, false},
+        {"adult group", "#EXTINF:-1 group-title=\"Adult Movies\",Night HD", "http://h/1.ts", "Adult Movies", "Night HD",
+         "HD", true, false},
+        {"adult without group", "#EXTINF:-1,XXX Live", "http://h/1.ts", "Adult (18+)", "XXX Live", "", true, false},
+        {"offline row", "#EXTINF:-1 group-title=\"PPV\",Event 1 (offline)", "http://h/1.ts", "PPV", "Event 1 (offline)",
+         "", false, true},
+        {"series without group", "#EXTINF:-1,UK: Wolf S01E01", "http://h/series/1.mkv", "Series V\u2013Z",
+         "Wolf S01E01", "", false, false},
+        {"one mark after the tags is dropped", "#EXTINF:-1 group-title=\"G\",[UK] | VIP: Film", "http://h/1.ts", "G",
+         "VIP: Film", "", false, false},
+        {"nothing left keeps the name", "#EXTINF:-1 group-title=\"G\",UK:", "http://h/1.ts", "G", "UK:", "", false,
+         false},
+    };
+    for (const Case &c : cases) {
+        const PlaylistEntry entry = onlyEntry(c.extinf + "\n" + c.url + "\n");
+        EXPECT_EQ(entry.group, c.group) << c.name;
+        EXPECT_EQ(entry.title, c.title) << c.name;
+        EXPECT_EQ(entry.quality, c.quality) << c.name;
+        EXPECT_EQ(entry.isAdult, c.adult) << c.name;
+        EXPECT_EQ(entry.isOffline, c.offline) << c.name;
+    }
+}
+
+TEST(M3uParser, TitlesShareTheNameTextSafely)
+{
+    const PlaylistEntry entry = onlyEntry("#EXTINF:-1,UK: BBC One\nhttp://h/1.ts\n");
+    ASSERT_EQ(entry.title, "BBC One");
+    EXPECT_TRUE(entry.title.data_ptr().isSharedWith(entry.name.data_ptr()));
+    QString changed = entry.title;
+    changed.append(u" HD");
+    changed[0] = u'b';
+    EXPECT_EQ(changed, "bBC One HD");
+    EXPECT_EQ(entry.name, "UK: BBC One");
+    EXPECT_EQ(entry.title, "BBC One");
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t *>(entry.title.utf16())), "BBC One")
+        << "still ends in a null";
+}
+
+namespace {
+
+// Delivers its bytes in small pieces, then fails.
+class FailingDevice : public QIODevice
+{
+public:
+    explicit FailingDevice(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        if (m_at >= m_data.size())
+            return -1;
+        const qint64 n = std::min<qint64>({max, 7, m_data.size() - m_at});
+        std::memcpy(out, m_data.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_at = 0;
+};
+
+} // namespace
+
+TEST(M3uParser, LineReaderReportsReadErrorsAfterTheLinesBeforeThem)
+{
+    FailingDevice device("first\r\nsecond\rthird\nfourth");
+    QStringList lines;
+    M3uLineReader reader;
+    const bool ok = reader.read(device, [&lines](QByteArrayView line, bool overlong) {
+        if (!line.isEmpty() || overlong)
+            lines.append(QString::fromUtf8(line));
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(lines, QStringList({"first", "second", "third"}));
+}
+
+TEST(M3uParser, MangledPlaylistsNeverBreakTheLibrary)
+{
+    const QByteArray original = zelvani::bench::M3uGenerator(11).playlist(150);
+    std::uint64_t state = 99;
+    const auto next = [&state](std::uint64_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % bound;
+    };
+    static const char marks[] = {'\r', '\n', '\0', '"', ',', '=', '#', '&', ';', ' ', '\xC3', '\xEF', '\xBB', '\xBF'};
+    for (int round = 0; round < 150; ++round) {
+        QByteArray text = original;
+        for (int edit = 0; edit < 12; ++edit) {
+            const qsizetype at = qsizetype(next(quint64(text.size() + 1)));
+            switch (next(4)) {
+            case 0:
+                text.insert(at, marks[next(sizeof marks)]);
+                break;
+            case 1:
+                text.remove(at, qsizetype(next(40)));
+                break;
+            case 2:
+                text.insert(at, text.mid(qsizetype(next(quint64(text.size() + 1))), qsizetype(next(200))));
+                break;
+            default:
+                text.insert(at, "#EXTINF:-1 tvg-name=\"");
+                break;
+            }
+        }
+        const PlaylistLibrary library = parseM3uText(text);
+        qsizetype episodes = 0;
+        for (const SeriesEntry &series : library.series) {
+            episodes += series.episodeCount;
+            EXPECT_FALSE(series.title.isEmpty());
+        }
+        ASSERT_EQ(library.entriesById.size(), library.live.size() + library.movies.size() + episodes) << round;
+        const std::vector<PlaylistEntry> entries = inFileOrder(library);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_TRUE(entries[i].id.startsWith(QString::number(i) + u'_')) << round;
+            EXPECT_FALSE(entries[i].group.isEmpty()) << round;
+            EXPECT_FALSE(entries[i].name.isEmpty()) << round;
+            EXPECT_TRUE(entries[i].url.startsWith(u"http://") || entries[i].url.startsWith(u"https://")) << round;
+        }
+    }
 }

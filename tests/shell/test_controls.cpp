@@ -61,9 +61,21 @@ TEST(Palette, ContextWithoutThemeGivesDark)
     EXPECT_EQ(AppTheme::forEngine(&engine), theme) << "one theme per engine";
 }
 
+TEST(Palette, QmlSeesTheThemeTheAppSet)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    AppTheme::forEngine(&engine)->setDarkImmediately(false);
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport Zelvani.Controls\nQtObject { property bool dark: Theme.dark }", QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << qPrintable(component.errorString());
+    EXPECT_FALSE(object->property("dark").toBool());
+}
+
 TEST(Palette, ThemeAnimatesTowardsTheNewMode)
 {
-    AppTheme theme;
+    AppTheme theme(nullptr);
     theme.setDarkImmediately(true);
     theme.setDark(false);
     EXPECT_FALSE(theme.dark());

@@ -26,7 +26,8 @@ public:
     // How long the palette takes to follow a mode change (the toolkit's theme animation).
     static constexpr int animationMs = 200;
 
-    explicit AppTheme(QObject *parent = nullptr);
+    // No default constructor: QML takes the engine's theme through create().
+    explicit AppTheme(QObject *parent);
 
     static AppTheme *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
     // The theme of `engine`, made on first use; it lives as long as the engine.

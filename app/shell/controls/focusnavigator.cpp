@@ -1,5 +1,7 @@
 #include "focusnavigator.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -110,6 +112,17 @@ bool FocusNavigator::move(QQuickItem *within, int direction)
     if (!from || from == within->window()->contentItem())
         from = within->window()->contentItem();
     return moveFocus(from, FocusDirection(direction));
+}
+
+bool FocusNavigator::pressButton(QQuickItem *item)
+{
+    if (!item || !item->hasActiveFocus() || !item->inherits("QQuickAbstractButton"))
+        return false;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(item, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(item, &release);
+    return press.isAccepted();
 }
 
 } // namespace zelvani

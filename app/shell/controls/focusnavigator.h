@@ -36,6 +36,9 @@ public:
 
     // From the window's focused item, or, when nothing has focus, from the top-left of `within`.
     Q_INVOKABLE bool move(QQuickItem *within, int direction);
+    // Presses a focused toolkit button the way Space does (Enter, numpad Enter and Select reach
+    // buttons through this). False for anything that is not a button.
+    Q_INVOKABLE bool pressButton(QQuickItem *item);
 };
 
 } // namespace zelvani
