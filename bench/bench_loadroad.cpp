@@ -1,6 +1,7 @@
 // The M3U road from a fresh cache file to the "Ready · " report, as the home shell sees it.
 //
 //   build/bench/bench_loadroad [--runs 5] [--entries 250000]
+#include "benchchild.h"
 #include "libraryloader.h"
 #include "m3ugenerator.h"
 
@@ -10,9 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,37 +27,25 @@ struct Times {
 
 Times runChild(const QString &cacheDir, const QString &url)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
+    return bench::runInChild<Times>([&] {
         QElapsedTimer timer;
         timer.start();
-        double at[2] = {-1, -1}; // the indexing report, the ready report
+        Times times;
         QFuture<PlaylistLibrary> future = loadM3uLibrary(
             url, false,
             [&](const LoadProgress &p) {
                 if (p.stage == QStringLiteral("indexing"))
-                    at[0] = double(timer.nsecsElapsed()) / 1e9;
+                    times.indexing = double(timer.nsecsElapsed()) / 1e9;
                 if (p.message.startsWith(QStringLiteral("Ready · ")))
-                    at[1] = double(timer.nsecsElapsed()) / 1e9;
+                    times.ready = double(timer.nsecsElapsed()) / 1e9;
             },
             cacheDir);
         while (!future.isFinished()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::usleep(100);
         }
-        (void)!write(fds[1], at, sizeof at);
-        _exit(0);
-    }
-    close(fds[1]);
-    Times times;
-    (void)!read(fds[0], &times, sizeof times);
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return times;
+        return times;
+    });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Xtream library from its cache files: MB/s of JSON and peak memory, each run in a fresh child.
 //
 //   build/bench/bench_xtream [--runs 5] [--data DIR] [--regenerate]
+#include "benchchild.h"
 #include "xtreamgenerator.h"
 #include "xtreamlibrary.h"
 
@@ -10,9 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -20,17 +18,6 @@
 using namespace zelvani;
 
 namespace {
-
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 struct Measure {
     double seconds = 0;
@@ -42,37 +29,25 @@ struct Measure {
 
 Measure runChild(const QString &folder)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
+    return bench::runInChild<Measure>([&folder] {
         QHash<QString, QString> paths;
         for (const char *name : {"auth", "live_cats", "live_streams", "vod_cats", "vod_streams", "series_cats", "series"})
             paths.insert(QString::fromLatin1(name), QDir(folder).filePath(QString::fromLatin1(name) + ".json"));
         Measure m;
-        m.baseKb = statusKb("VmRSS:");
+        m.baseKb = bench::statusKb("VmRSS:");
         QElapsedTimer timer;
         timer.start();
         const PlaylistLibrary library = buildXtreamLibrary(QStringLiteral("http://line.example.net:8080"), true,
                                                            QStringLiteral("k29x"), paths, QStringLiteral("u7781"),
                                                            QStringLiteral("http://line.example.net:8080/xmltv.php"));
         m.seconds = double(timer.nsecsElapsed()) / 1e9;
-        m.peakKb = statusKb("VmHWM:");
-        m.keptKb = statusKb("VmRSS:");
+        m.peakKb = bench::statusKb("VmHWM:");
+        m.keptKb = bench::statusKb("VmRSS:");
         m.live = int(library.live.size());
         m.movies = int(library.movies.size());
         m.series = int(library.series.size());
-        (void)!write(pipeFds[1], &m, sizeof m);
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    Measure m;
-    (void)!read(pipeFds[0], &m, sizeof m);
-    close(pipeFds[0]);
-    waitpid(pid, nullptr, 0);
-    return m;
+        return m;
+    });
 }
 
 } // namespace
