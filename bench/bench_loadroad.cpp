@@ -54,10 +54,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const qsizetype runsAt = args.indexOf(QStringLiteral("--runs"));
-    const int runs = runsAt > 0 ? args.value(runsAt + 1).toInt() : 5;
-    const qsizetype entriesAt = args.indexOf(QStringLiteral("--entries"));
-    const int entries = entriesAt > 0 ? args.value(entriesAt + 1).toInt() : 250000;
+    const int runs = std::max(1, bench::optionText(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt());
+    const int entries = bench::optionText(args, QStringLiteral("--entries"), QStringLiteral("250000")).toInt();
 
     QTemporaryDir dir;
     const QString cacheDir = dir.filePath(QStringLiteral("cache"));

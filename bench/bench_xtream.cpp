@@ -56,11 +56,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const qsizetype runsAt = args.indexOf(QStringLiteral("--runs"));
-    const int runs = runsAt > 0 ? args.value(runsAt + 1).toInt() : 5;
-    const qsizetype dataAt = args.indexOf(QStringLiteral("--data"));
-    const QString data = dataAt > 0 ? args.value(dataAt + 1)
-                                    : QCoreApplication::applicationDirPath() + QStringLiteral("/data/xtream");
+    const int runs = std::max(1, bench::optionText(args, QStringLiteral("--runs"), QStringLiteral("5")).toInt());
+    const QString data = bench::optionText(args, QStringLiteral("--data"),
+                                           QCoreApplication::applicationDirPath() + QStringLiteral("/data/xtream"));
     if (args.contains(QStringLiteral("--regenerate")) || !QFile::exists(data + QStringLiteral("/series.json"))) {
         std::printf("generating 250,000 live + 50,000 VOD + 10,000 series into %s\n", qPrintable(data));
         bench::XtreamGenerator().writeAccount(data, 250000, 50000, 10000);

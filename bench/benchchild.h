@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QStringList>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,13 @@ inline long statusKb(const char *field)
         if (line.startsWith(field))
             return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+// "--name VALUE" of a benchmark's command line; `fallback` when absent.
+inline QString optionText(const QStringList &args, const QString &name, const QString &fallback = {})
+{
+    const qsizetype at = args.indexOf(name);
+    return at > 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
 }
 
 template <typename Result, typename Measure>
