@@ -12,6 +12,8 @@
 
 #include <sys/mman.h>
 
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -76,13 +78,24 @@ private:
     }
 
     // Length of UTF-8 text in UTF-16 code units: one per lead byte, two for 4-byte sequences.
+    // Eight bytes at a time: continuation bytes are 10xxxxxx, 4-byte leads 11110xxx.
     static qint64 utf16Length(const char *data, size_t size)
     {
-        qint64 units = 0;
-        for (size_t i = 0; i < size; ++i) {
+        constexpr quint64 high = 0x8080808080808080ull;
+        qint64 units = qint64(size);
+        size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            quint64 w;
+            std::memcpy(&w, data + i, 8);
+            const quint64 continuation = w & ~(w << 1) & high;
+            const quint64 fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & ~(w << 4) & high;
+            units -= std::popcount(continuation);
+            units += std::popcount(fourByteLead);
+        }
+        for (; i < size; ++i) {
             const uchar c = uchar(data[i]);
-            units += (c & 0xC0) != 0x80;
-            units += c >= 0xF0;
+            units -= (c & 0xC0) == 0x80;
+            units += (c & 0xF8) == 0xF0;
         }
         return units;
     }
