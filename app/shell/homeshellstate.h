@@ -25,7 +25,6 @@
 
 namespace zelvani {
 
-
 class HomeShellState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
