@@ -178,6 +178,8 @@ Q_SIGNALS:
 
 private:
     void queueWrite(std::function<void()> write);
+    // A playback switch: the state first, then the store.
+    void setSwitch(bool &field, bool value, void (SettingsStore::*write)(bool));
     void startVersionCheck();
     void loadM3u(bool force);
     void finishLibrary(PlaylistLibrary library, bool force);
