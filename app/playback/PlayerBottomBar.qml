@@ -32,6 +32,7 @@ Item {
 
         // Seek row: listens to the notifiers only.
         Row {
+            objectName: "seekRow"
             visible: bar.seekable
             width: parent.width
             spacing: 10
@@ -75,6 +76,7 @@ Item {
                 spacing: 8
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
+                    objectName: "previousButton"
                     visible: bar.seekable || bar.hasPrev
                     icon: bar.seekable ? "seek_back" : "skip_back"
                     tooltip: bar.seekable ? "-10s" : "Previous"
@@ -136,6 +138,7 @@ Item {
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                 spacing: 8
                 PlayerOverlayChip {
+                    objectName: "speedChip"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !bar.live && bar.ui.wide
                     label: bar.st.speedLabel
@@ -143,6 +146,7 @@ Item {
                     onFocused: bar.st.showControls(false)
                 }
                 PlayerOverlayChip {
+                    objectName: "aspectChip"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: bar.ui.wide
                     label: bar.st.aspectLabel
@@ -157,6 +161,7 @@ Item {
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
+                    objectName: "reloadButton"
                     visible: bar.ui.wide
                     icon: "reload"; tooltip: "Reload"
                     onPressed: bar.st.playItem()
@@ -175,16 +180,19 @@ Item {
 
         // Compact row of a narrow pane.
         Row {
+            objectName: "compactRow"
             visible: !bar.ui.wide && !bar.ui.short_
             anchors.right: parent.right
             spacing: 8
             PlayerOverlayChip {
+                objectName: "prevEpChip"
                 visible: !bar.live && bar.hasPrev
                 label: "Prev Ep"
                 onPressed: bar.view.previousHandler()
                 onFocused: bar.st.showControls(false)
             }
             PlayerOverlayChip {
+                objectName: "nextEpChip"
                 visible: !bar.live && bar.hasNext
                 label: "Next Ep"
                 onPressed: bar.view.nextHandler()

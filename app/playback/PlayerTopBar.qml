@@ -33,6 +33,7 @@ Item {
             onFocused: bar.st.showControls(false)
         }
         Rectangle {
+            objectName: "liveBadge"
             visible: bar.st.isLive
             anchors.verticalCenter: parent.verticalCenter
             width: liveText.implicitWidth + 10; height: 18; radius: 4

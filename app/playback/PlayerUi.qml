@@ -26,7 +26,7 @@ FocusScope {
             playPause.forceActiveFocus()
     }
 
-    focus: fullLayout
+    focus: true
     Component.onCompleted: if (fullLayout) ui.forceActiveFocus()
     onActiveFocusChanged: {
         if (activeFocus && !fullLayout && !viewState.controlsShown)
@@ -104,6 +104,7 @@ FocusScope {
     // 5. Error panel.
     Rectangle {
         id: errorPanel
+        objectName: "errorPanel"
         anchors.fill: parent
         visible: ui.viewState.errorText.length > 0
         color: Qt.rgba(0, 0, 0, 0.92)
@@ -146,6 +147,7 @@ FocusScope {
 
     // 6. Centre Play.
     PlayerOverlayButton {
+        objectName: "centrePlay"
         anchors.centerIn: parent
         visible: ui.viewState.controlsShown && !ui.viewState.buffering && ui.viewState.errorText.length === 0
                  && !ui.viewState.playing && !ui.short_

@@ -3,7 +3,7 @@ import Zelvani.Playback
 
 // The one player of the application: one entry, its own engine and overlay, embedded as a
 // preview or standalone as a whole page. Callbacks are functions; null hides their controls.
-Item {
+FocusScope {
     id: playerView
     property var entry: null
     property var programme: null
@@ -83,6 +83,7 @@ Item {
 
     // Frame: empty state, embedded pane or standalone page.
     Rectangle {
+        objectName: "emptyState"
         anchors.fill: parent
         visible: !playerState.hasEntry
         color: "#0A090E"
