@@ -14,11 +14,12 @@ function(zelvani_add_module name)
     target_link_libraries(${target} PUBLIC ${M_LINKS})
     zelvani_warnings(${target})
     if(M_URI)
+        string(REPLACE "." "/" uri_path ${M_URI})
         qt_add_qml_module(${target}
             URI ${M_URI}
             VERSION 1.0
             RESOURCE_PREFIX /qt/qml
-            OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${M_URI}
+            OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}
             QML_FILES ${M_QML_FILES}
             RESOURCES ${M_RESOURCES}
             NO_PLUGIN_OPTIONAL)
@@ -38,9 +39,20 @@ function(zelvani_add_test name)
     if("gui" IN_LIST T_LABELS OR "video" IN_LIST T_LABELS)
         target_compile_definitions(${name} PRIVATE ZELVANI_TEST_GUI=1)
     endif()
+    # Programs that need a display list their cases when the tests run (under Xvfb), not at build time.
+    set(discovery POST_BUILD)
+    if("gui" IN_LIST T_LABELS OR "video" IN_LIST T_LABELS)
+        set(discovery PRE_TEST)
+    endif()
+    # Real playback is timing-sensitive: those cases get the machine to themselves.
+    set(serial FALSE)
+    if("video" IN_LIST T_LABELS)
+        set(serial TRUE)
+    endif()
     gtest_discover_tests(${name}
         PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "ZELVANI_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
-        DISCOVERY_TIMEOUT 30)
+                   RUN_SERIAL ${serial}
+        DISCOVERY_TIMEOUT 30 DISCOVERY_MODE ${discovery})
 endfunction()
 
 # Every tests/<module>/test_*.cpp is one test program. Its labels come from a line

@@ -1,6 +1,7 @@
 #include "httpclient.h"
 
 #include "cataloguelog.h"
+#include "gzipinflater.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -10,8 +11,6 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
-
-#include <zlib.h>
 
 namespace zelvani {
 
@@ -29,47 +28,6 @@ QByteArray headerIn(const HttpHeaders &headers, const QByteArray &name)
             return h.second;
     return {};
 }
-
-// Streaming inflate of a gzip or zlib Content-Encoding (several gzip members are allowed).
-class Inflater
-{
-public:
-    Inflater() { m_ok = inflateInit2(&m_zs, 15 + 32) == Z_OK; }
-    ~Inflater() { inflateEnd(&m_zs); }
-    Inflater(const Inflater &) = delete;
-    Inflater &operator=(const Inflater &) = delete;
-
-    bool feed(const QByteArray &in, QByteArray &out)
-    {
-        if (!m_ok)
-            return false;
-        m_zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-        m_zs.avail_in = uInt(in.size());
-        char buffer[64 * 1024];
-        while (m_zs.avail_in > 0) {
-            if (m_ended) { // another gzip member follows
-                if (inflateReset(&m_zs) != Z_OK)
-                    return m_ok = false;
-                m_ended = false;
-            }
-            m_zs.next_out = reinterpret_cast<Bytef *>(buffer);
-            m_zs.avail_out = sizeof buffer;
-            const int rc = inflate(&m_zs, Z_NO_FLUSH);
-            out.append(buffer, qsizetype(sizeof buffer - m_zs.avail_out));
-            if (rc == Z_STREAM_END)
-                m_ended = true;
-            else if (rc != Z_OK && !(rc == Z_BUF_ERROR && m_zs.avail_out != 0))
-                return m_ok = false;
-        }
-        return true;
-    }
-    bool complete() const { return m_ok && m_ended; }
-
-private:
-    z_stream m_zs{};
-    bool m_ok = false;
-    bool m_ended = false;
-};
 
 QString secondsText(int ms)
 {
@@ -163,7 +121,7 @@ QString redactUrl(const QString &text)
 
 bool isHttpUrl(const QString &url)
 {
-    const QUrl parsed(url, QUrl::StrictMode);
+    const QUrl parsed(url);
     if (!parsed.isValid())
         return false;
     const QString scheme = parsed.scheme().toLower();
@@ -183,7 +141,7 @@ struct HttpClient::Exchange {
     bool stoppedAtHead = false;
     bool done = false;
     bool ownDecoding = false; // the caller set Accept-Encoding: Qt leaves the body encoded
-    std::unique_ptr<Inflater> inflater;
+    std::unique_ptr<GzipInflater> inflater;
     std::unique_ptr<QFile> file;
     qint64 received = 0;
     qint64 total = -1;
@@ -220,6 +178,7 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
     QFuture<HttpResponse> future = exchange->promise.future();
 
     QNetworkRequest netRequest(QUrl(exchange->request.url));
+    netRequest.setTransferTimeout(exchange->request.idleTimeoutMs);
     for (const auto &h : exchange->request.headers) {
         netRequest.setRawHeader(h.first, h.second);
         if (sameName(h.first, "Accept-Encoding"))
@@ -279,10 +238,12 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
         ex->total = ok ? announced : -1;
         const QByteArray encoding = ex->response.header("Content-Encoding").trimmed().toLower();
         if (ex->ownDecoding && (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate"))
-            ex->inflater = std::make_unique<Inflater>();
+            ex->inflater = std::make_unique<GzipInflater>();
         if (ex->request.onHead && !ex->request.onHead(ex->response)) {
             ex->stoppedAtHead = true;
-            ex->reply->abort();
+            // Not from inside the reply's own signal: Qt may still be reporting on it.
+            QMetaObject::invokeMethod(ex->reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            finish(ex);
             return false;
         }
         if (!ex->request.bodyFile.isEmpty() && ex->response.isSuccess()) {
@@ -312,15 +273,19 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
     };
 
     connect(reply, &QNetworkReply::metaDataChanged, this, [takeHead] { takeHead(); });
-    connect(reply, &QNetworkReply::readyRead, this, [weak, takeHead, deliver] {
+    auto drain = [weak, takeHead, deliver] {
         auto ex = weak.lock();
-        if (!ex || !takeHead())
+        if (!ex || !takeHead() || ex->reply->bytesAvailable() <= 0)
             return;
         const QByteArray data = ex->reply->readAll();
         ex->received += data.size();
         if (ex->inflater) {
             QByteArray plain;
-            if (!ex->inflater->feed(data, plain)) {
+            const bool fed = ex->inflater->feed(data.constData(), data.size(), [&plain](const char *p, qsizetype n) {
+                plain.append(p, n);
+                return true;
+            });
+            if (!fed) {
                 ex->abortReason = QStringLiteral("Unreadable answer body (bad compressed data)");
                 ex->reply->abort();
                 return;
@@ -337,13 +302,16 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
         }
         if (ex->request.onProgress)
             ex->request.onProgress(ex->received, ex->total);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, weak, takeHead] {
+    };
+    connect(reply, &QNetworkReply::readyRead, this, drain);
+    connect(reply, &QNetworkReply::finished, this, [this, weak, takeHead, drain] {
         auto ex = weak.lock();
         if (!ex || ex->done)
             return;
-        if (!ex->stoppedAtHead && ex->abortReason.isEmpty())
+        if (!ex->stoppedAtHead && ex->abortReason.isEmpty()) {
             takeHead();
+            drain(); // whatever the reply still holds
+        }
         if (ex->stoppedAtHead) {
             finish(ex);
             return;
@@ -361,6 +329,14 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
         }
         if (!ex->headSeen) {
             fail(ex, QStringLiteral("No HTTP answer"));
+            return;
+        }
+        // Qt sometimes takes a connection closed early for the end of the body: the announced
+        // length tells (when the bytes counted are the wire's, i.e. Qt did not inflate them).
+        const bool rawBytes = ex->ownDecoding || ex->response.header("Content-Encoding").isEmpty();
+        if (rawBytes && ex->total >= 0 && ex->received < ex->total && ex->response.status != 204
+            && ex->response.status != 304) {
+            fail(ex, QStringLiteral("Connection closed before the whole answer arrived"));
             return;
         }
         if (ex->inflater && ex->received > 0 && !ex->inflater->complete()) {

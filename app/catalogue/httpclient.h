@@ -39,6 +39,7 @@ struct HttpRequest {
     HttpHeaders headers;
     int deadlineMs = 0;      // whole exchange; 0 = no limit
     int headDeadlineMs = 0;  // until the response head arrives (connection time-out); 0 = no limit
+    int idleTimeoutMs = 0;   // longest silence while the body flows; 0 = no limit
     // Write the plain body into this file as it arrives instead of keeping it (2xx answers only;
     // the file is removed again when the transfer fails).
     QString bodyFile;

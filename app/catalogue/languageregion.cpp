@@ -78,7 +78,7 @@ struct Tables {
     std::vector<LanguageRegion> rows;
     std::unordered_map<std::string_view, int> rowByCode;
     std::unordered_map<std::string_view, WordInfo> words;
-    std::deque<std::string> wordStore; // owns the split alias words; a deque never moves them
+    std::deque<std::string> wordStore;  // owns the split alias words; a deque never moves them
     std::vector<int> preferredPosition; // per row; -1 when not preferred
     std::vector<int> arabicNameRow;     // per entry of arabicNames
     std::vector<bool> arabicNameLatin;
@@ -92,8 +92,7 @@ struct Tables {
         for (int i = 0; i < regionRowCount; ++i) {
             const QLatin1String code(regionRows[i].code);
             rowByCode.emplace(regionRows[i].code, i);
-            rows.push_back({code, QLatin1String(regionRows[i].name), tagOf(code),
-                            flagOf(code)});
+            rows.push_back({code, QLatin1String(regionRows[i].name), tagOf(code), flagOf(code)});
         }
         rows[size_t(rowByCode.at("SR"))].tag = QStringLiteral("|SU|");
         intRow = rowByCode.at("INT");
@@ -134,7 +133,7 @@ struct Tables {
     static QString flagOf(QLatin1String code)
     {
         static const char *const globes[][2] = {
-            {"AR", "\U0001F30D"}, {"YU", "\U0001F30D"}, {"AF", "\U0001F30D"},    {"LA", "\U0001F30E"},
+            {"AR", "\U0001F30D"}, {"YU", "\U0001F30D"},    {"AF", "\U0001F30D"},  {"LA", "\U0001F30E"},
             {"CB", "\U0001F334"}, {"MULTI", "\U0001F310"}, {"INT", "\U0001F310"},
         };
         for (const auto &globe : globes)
@@ -167,8 +166,7 @@ const LanguageRegion *syntheticRegion(const WordKey &key)
     if (const LanguageRegion *known = slot.load(std::memory_order_acquire))
         return known;
     const QLatin1String code(key.text, 2);
-    const LanguageRegion *made =
-        new LanguageRegion{code, code, tagOf(code), regionalIndicators(code)};
+    const LanguageRegion *made = new LanguageRegion{code, code, tagOf(code), regionalIndicators(code)};
     const LanguageRegion *expected = nullptr;
     if (slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel, std::memory_order_acquire))
         return made;
@@ -230,24 +228,13 @@ int firstArabicName(QStringView text, QString &upperBuffer)
     return best;
 }
 
-bool isTagOpener(char16_t c)
-{
-    return c == u'|' || c == u'[' || c == u'(';
-}
-
-bool isTagCloser(char16_t c)
-{
-    return c == u'|' || c == u']' || c == u')';
-}
-
 bool isTagWordChar(char16_t c)
 {
     return isAsciiLetter(c) || c == u'-';
 }
 
 // [\|\[\(]\s*([A-Za-z][A-Za-z\-]{1,9})\s*[\|\]\)], every match in order; visit returns true to stop.
-template <typename Visit>
-void forEachBracketTag(QStringView text, Visit &&visit)
+template <typename Visit> void forEachBracketTag(QStringView text, Visit &&visit)
 {
     const qsizetype n = text.size();
     qsizetype at = 0;
@@ -307,8 +294,8 @@ bool isAsciiWordChar(char16_t c)
 QStringView trailingCountry(QStringView text)
 {
     static constexpr std::u16string_view codes[] = {u"UK", u"US", u"USA", u"DE", u"FR", u"ES", u"IT",
-                                                    u"NL", u"BE", u"PT", u"BR", u"MX", u"CA", u"AU",
-                                                    u"AR", u"PL", u"TR", u"AL", u"GR"};
+                                                    u"NL", u"BE", u"PT",  u"BR", u"MX", u"CA", u"AU",
+                                                    u"AR", u"PL", u"TR",  u"AL", u"GR"};
     qsizetype end = text.size();
     while (end > 0 && isTextSpace(text[end - 1].unicode()))
         --end;

@@ -2,6 +2,8 @@
 
 namespace zelvani::regiondata {
 
+// clang-format off
+
 const RegionRow regionRows[regionRowCount] = {
     {"EN", "English"},         {"US", "United States"},    {"UK", "United Kingdom"},  {"CA", "Canada"},
     {"IE", "Ireland"},         {"FR", "France"},           {"FR-CAR", "French Caribbean"}, {"FR-REU", "French Overseas"},
@@ -165,5 +167,7 @@ const char *const preferredCodes[preferredCodeCount] = {
     "SD", "YE", "TR", "PL", "RO", "GR", "SE", "NO", "DK", "FI", "IE", "RU", "UA", "BR", "MX",
     "ARG", "CO", "CL", "PE", "UY", "EC", "AU", "NZ", "IN", "PK", "JP", "KR", "CN",
 };
+
+// clang-format on
 
 } // namespace zelvani::regiondata

@@ -59,6 +59,17 @@ void SeasonMap::append(int season, const SeriesEpisode &episode)
     m_seasons.emplace_back(season, QList<SeriesEpisode>{episode});
 }
 
+void SeasonMap::setSeason(int season, QList<SeriesEpisode> episodes)
+{
+    for (auto &entry : m_seasons) {
+        if (entry.first == season) {
+            entry.second = std::move(episodes);
+            return;
+        }
+    }
+    m_seasons.emplace_back(season, std::move(episodes));
+}
+
 void SeasonMap::sortEpisodes()
 {
     for (auto &season : m_seasons)

@@ -71,6 +71,8 @@ public:
 
     // Building: appends to a season (created at the end when new). Call sortEpisodes() when done.
     void append(int season, const SeriesEpisode &episode);
+    // Puts a whole season in place of one with the same number (or at the end when new).
+    void setSeason(int season, QList<SeriesEpisode> episodes);
     void sortEpisodes();
 
     auto begin() const { return m_seasons.begin(); }
@@ -143,6 +145,11 @@ struct PlaylistSource {
 };
 
 } // namespace zelvani
+
+// Plain values of relocatable members: lists and hashes of them grow by moving bytes (a large
+// list by remapping pages), not element by element.
+Q_DECLARE_TYPEINFO(zelvani::PlaylistEntry, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(zelvani::SeriesEpisode, Q_RELOCATABLE_TYPE);
 
 Q_DECLARE_METATYPE(zelvani::PlaylistEntry)
 Q_DECLARE_METATYPE(zelvani::LoadProgress)

@@ -25,35 +25,54 @@ char32_t codePointAt(QStringView text, qsizetype at)
 
 } // namespace
 
+namespace {
+
+// Converts ASCII letters; false (output unusable) when the text holds anything beyond ASCII.
+template <char16_t From, int Shift> bool convertAscii(const char16_t *in, qsizetype size, char16_t *out)
+{
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = in[i];
+        seen |= c;
+        out[i] = char16_t(c - ((char16_t(c - From) < 26u) ? Shift : 0));
+    }
+    return seen < 128;
+}
+
+const char16_t *raw(QStringView text)
+{
+    return reinterpret_cast<const char16_t *>(text.data());
+}
+
+} // namespace
+
 QStringView upperInto(QStringView text, QString &buffer)
 {
-    if (!isAscii(text)) {
-        buffer = text.toString().toUpper();
-        return buffer;
-    }
     buffer.resize(text.size());
-    char16_t *out = reinterpret_cast<char16_t *>(buffer.data());
-    const char16_t *in = reinterpret_cast<const char16_t *>(text.data());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        out[i] = asciiUpper(in[i]);
+    if (!convertAscii<u'a', 32>(raw(text), text.size(), reinterpret_cast<char16_t *>(buffer.data())))
+        buffer = text.toString().toUpper();
+    return buffer;
+}
+
+QStringView lowerInto(QStringView text, QString &buffer)
+{
+    buffer.resize(text.size());
+    if (!convertAscii<u'A', -32>(raw(text), text.size(), reinterpret_cast<char16_t *>(buffer.data())))
+        buffer = text.toString().toLower();
     return buffer;
 }
 
 QStringView upperJoinedInto(QStringView a, QStringView b, QString &buffer)
 {
-    if (!isAscii(a) || !isAscii(b)) {
+    buffer.resize(a.size() + 1 + b.size());
+    char16_t *out = reinterpret_cast<char16_t *>(buffer.data());
+    out[a.size()] = u' ';
+    if (!convertAscii<u'a', 32>(raw(a), a.size(), out) ||
+        !convertAscii<u'a', 32>(raw(b), b.size(), out + a.size() + 1)) {
         buffer.resize(0);
         buffer.append(a).append(QLatin1Char(' ')).append(b);
         buffer = buffer.toUpper();
-        return buffer;
     }
-    buffer.resize(a.size() + 1 + b.size());
-    char16_t *out = reinterpret_cast<char16_t *>(buffer.data());
-    for (QChar c : a)
-        *out++ = asciiUpper(c.unicode());
-    *out++ = u' ';
-    for (QChar c : b)
-        *out++ = asciiUpper(c.unicode());
     return buffer;
 }
 
@@ -69,17 +88,38 @@ bool letterAt(QStringView text, qsizetype at)
 
 NeedleSet::NeedleSet(std::vector<Needle> needles) : m_needles(std::move(needles))
 {
-    for (size_t i = 0; i < m_needles.size(); ++i) {
-        const char16_t first = m_needles[i].text[0].unicode();
-        if (first < 128) {
-            m_ascii[first].push_back(int(i));
+    std::vector<int> order(m_needles.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return m_needles[size_t(a)].text[0].unicode() < m_needles[size_t(b)].text[0].unicode();
+    });
+    for (int index : order) {
+        const QStringView text = m_needles[size_t(index)].text;
+        m_entries.push_back({reinterpret_cast<const char16_t *>(text.data()), int(text.size()), index});
+    }
+    for (const Entry &entry : m_entries) {
+        if (entry.text[0] >= 128)
             continue;
-        }
-        auto it = std::find_if(m_other.begin(), m_other.end(), [&](const auto &entry) { return entry.first == first; });
-        if (it == m_other.end())
-            m_other.push_back({first, {int(i)}});
+        if (entry.size > 1)
+            m_pairs.set(pairKey(entry.text[0], entry.text[1]));
         else
-            it->second.push_back(int(i));
+            for (char16_t second = 0; second < 128; ++second)
+                m_pairs.set(pairKey(entry.text[0], second));
+    }
+    // m_asciiBegin[c] .. m_asciiBegin[c + 1] are the entries that start with c.
+    size_t at = 0;
+    for (int c = 0; c <= 128; ++c) {
+        while (at < m_entries.size() && m_entries[at].text[0] < c)
+            ++at;
+        m_asciiBegin[size_t(c)] = quint16(at);
+    }
+    for (size_t i = at; i < m_entries.size();) {
+        size_t end = i;
+        while (end < m_entries.size() && m_entries[end].text[0] == m_entries[i].text[0])
+            ++end;
+        m_other.push_back({m_entries[i].text[0], quint16(i), quint16(end)});
+        i = end;
     }
 }
 

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
+#include <bitset>
+#include <string_view>
 #include <vector>
 
 namespace zelvani::textscan {
@@ -53,6 +56,34 @@ inline char16_t asciiUpper(char16_t c)
     return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
 }
 
+inline char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// Case-insensitive for ASCII letters only; the needle is lower case ASCII.
+inline bool endsWithAsciiLower(QStringView text, std::u16string_view needle)
+{
+    if (text.size() < qsizetype(needle.size()))
+        return false;
+    const qsizetype offset = text.size() - qsizetype(needle.size());
+    for (size_t i = 0; i < needle.size(); ++i)
+        if (asciiLower(text[offset + qsizetype(i)].unicode()) != needle[i])
+            return false;
+    return true;
+}
+
+// The marks around tags such as |FR|, [UK] or (DE).
+inline bool isTagOpener(char16_t c)
+{
+    return c == u'|' || c == u'[' || c == u'(';
+}
+
+inline bool isTagCloser(char16_t c)
+{
+    return c == u'|' || c == u']' || c == u')';
+}
+
 inline bool isAscii(QStringView text)
 {
     for (QChar c : text)
@@ -64,7 +95,9 @@ inline bool isAscii(QStringView text)
 // Full Unicode upper-casing into a caller-owned buffer; plain ASCII text (the usual case) is
 // converted in place without allocating once the buffer has grown.
 QStringView upperInto(QStringView text, QString &buffer);
-// The same for "a b" (two texts joined by one space).
+// Full Unicode lower-casing, likewise.
+QStringView lowerInto(QStringView text, QString &buffer);
+// Upper-casing of "a b" (two texts joined by one space).
 QStringView upperJoinedInto(QStringView a, QStringView b, QString &buffer);
 
 // Whether a Unicode letter stands right before position `at` / at position `at` of the text
@@ -87,29 +120,38 @@ public:
     NeedleSet(std::initializer_list<Needle> needles) : NeedleSet(std::vector<Needle>(needles)) {}
 
     // Calls hit(needleIndex, position) for every occurrence; hit returns false to stop.
-    template <typename Hit>
-    void scan(QStringView text, Hit &&hit) const
+    template <typename Hit> void scan(QStringView text, Hit &&hit) const
     {
         const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
         const qsizetype size = text.size();
         for (qsizetype at = 0; at < size; ++at) {
             const char16_t c = data[at];
-            const std::vector<int> *bucket = nullptr;
+            quint16 begin;
+            quint16 end;
             if (c < 128) {
-                bucket = &m_ascii[c];
+                // Most positions start no needle: a filter on the first two characters says so.
+                const char16_t next = at + 1 < size ? data[at + 1] : char16_t(0);
+                if (!m_pairs[pairKey(c, next)])
+                    continue;
+                begin = m_asciiBegin[c];
+                end = m_asciiBegin[c + 1];
             } else {
-                for (const auto &entry : m_other)
-                    if (entry.first == c) {
-                        bucket = &entry.second;
+                begin = end = 0;
+                for (const OtherBucket &bucket : m_other)
+                    if (bucket.first == c) {
+                        begin = bucket.begin;
+                        end = bucket.end;
                         break;
                     }
-                if (!bucket)
-                    continue;
             }
-            for (int index : *bucket) {
-                const QStringView needle = m_needles[index].text;
-                if (needle.size() <= size - at && QStringView(data + at, needle.size()) == needle)
-                    if (!hit(index, at))
+            for (quint16 i = begin; i < end; ++i) {
+                const Entry &entry = m_entries[i];
+                const qsizetype rest = size - at;
+                if (entry.size > rest || (entry.size > 1 && data[at + 1] != entry.text[1]))
+                    continue;
+                if (std::char_traits<char16_t>::compare(data + at + 2, entry.text + 2,
+                                                        size_t(std::max(0, entry.size - 2))) == 0)
+                    if (!hit(entry.index, at))
                         return;
             }
         }
@@ -123,9 +165,26 @@ public:
     const Needle &needle(int index) const { return m_needles[size_t(index)]; }
 
 private:
+    // Needles sorted by first character, so that each character's candidates lie side by side.
+    struct Entry {
+        const char16_t *text;
+        int size;
+        int index;
+    };
+    struct OtherBucket {
+        char16_t first;
+        quint16 begin;
+        quint16 end;
+    };
     std::vector<Needle> m_needles;
-    std::array<std::vector<int>, 128> m_ascii;
-    std::vector<std::pair<char16_t, std::vector<int>>> m_other;
+    std::vector<Entry> m_entries;
+    std::array<quint16, 129> m_asciiBegin{};
+    static size_t pairKey(char16_t first, char16_t second)
+    {
+        return size_t(first) << 7 | (second < 128 ? second : 127);
+    }
+    std::bitset<128 * 128> m_pairs;
+    std::vector<OtherBucket> m_other;
 };
 
 } // namespace zelvani::textscan

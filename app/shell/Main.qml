@@ -1,13 +1,43 @@
 import QtQuick
-import Zelvani.Live
-import Zelvani.Vod
+import QtQuick.Window
+import Zelvani.Controls
+import Zelvani.Shell
 
-// The root of the UI; the window itself belongs to the runner.
+// The root of the UI (the window belongs to the runner): the theme, the application-wide keys
+// (ShortcutScope), and the home shell, or the first-run screen while no source is configured.
 Rectangle {
     id: root
-    color: "#0E0D12"
+    required property RootAppState rootState
+    color: Theme.palette.background
 
-    LiveTvPage {
+    Binding {
+        target: Theme
+        property: "dark"
+        value: root.rootState.dark
+    }
+
+    ShortcutScope {
         anchors.fill: parent
+        focus: true
+        Loader {
+            id: screen
+            anchors.fill: parent
+            focus: true
+            sourceComponent: root.rootState.hasSource ? homeScreen : firstRunScreen
+        }
+    }
+    Component {
+        id: homeScreen
+        HomeShell {
+            focus: true
+            rootState: root.rootState
+        }
+    }
+    Component {
+        id: firstRunScreen
+        FirstRunScreen {
+            focus: true
+            rootState: root.rootState
+        }
     }
 }

@@ -63,14 +63,10 @@ TEST(LanguageRegion, LookupByCode)
         const char *expectedName;
     };
     const Case cases[] = {
-        {"fr", "FR", "France"},
-        {"FR-car", "FR-CAR", "French Caribbean"},
-        {"SR", "SR", "Suriname"},
-        {"sd", "SD", "Sudan"}, // a table code wins over the ignored word
-        {"HD", "INT", "Other / Intl"},
-        {"X1", "INT", "Other / Intl"},
-        {"", "INT", "Other / Intl"},
-        {" fr", "INT", "Other / Intl"}, // codes are not trimmed
+        {"fr", "FR", "France"},         {"FR-car", "FR-CAR", "French Caribbean"},
+        {"SR", "SR", "Suriname"},       {"sd", "SD", "Sudan"}, // a table code wins over the ignored word
+        {"HD", "INT", "Other / Intl"},  {"X1", "INT", "Other / Intl"},
+        {"", "INT", "Other / Intl"},    {" fr", "INT", "Other / Intl"}, // codes are not trimmed
         {"XYZ", "INT", "Other / Intl"},
     };
     for (const Case &c : cases) {
@@ -87,11 +83,10 @@ TEST(LanguageRegion, Flags)
         QString flag;
     };
     const Case cases[] = {
-        {"FR", flagOf("FR")},         {"EN", flagOf("GB")},         {"UK", flagOf("GB")},
-        {"FR-CAR", flagOf("MQ")},     {"FR-REU", flagOf("RE")},     {"ARG", flagOf("AR")},
-        {"AR", symbol(0x1F30D)},      {"YU", symbol(0x1F30D)},      {"AF", symbol(0x1F30D)},
-        {"LA", symbol(0x1F30E)},      {"CB", symbol(0x1F334)},      {"MULTI", symbol(0x1F310)},
-        {"INT", symbol(0x1F310)},     {"SR", flagOf("SR")},
+        {"FR", flagOf("FR")},     {"EN", flagOf("GB")},    {"UK", flagOf("GB")},    {"FR-CAR", flagOf("MQ")},
+        {"FR-REU", flagOf("RE")}, {"ARG", flagOf("AR")},   {"AR", symbol(0x1F30D)}, {"YU", symbol(0x1F30D)},
+        {"AF", symbol(0x1F30D)},  {"LA", symbol(0x1F30E)}, {"CB", symbol(0x1F334)}, {"MULTI", symbol(0x1F310)},
+        {"INT", symbol(0x1F310)}, {"SR", flagOf("SR")},
     };
     for (const Case &c : cases)
         EXPECT_EQ(languageRegionFor(QString::fromLatin1(c.code)).flag, c.flag) << c.code;
@@ -113,18 +108,10 @@ TEST(LanguageRegion, CodeAliases)
         const char *expected; // nullptr: none
     };
     const Case cases[] = {
-        {" eng ", false, "EN"},
-        {"united states", false, "US"},
-        {"ZZ", false, nullptr},
-        {"ZZ", true, "ZZ"},
-        {"VIP", true, nullptr},
-        {"SD", true, nullptr}, // ignored, though Sudan's code
-        {"SU", false, "SR"},
-        {"ex-yu", false, "YU"},
-        {"MILTI", false, "MULTI"},
-        {"", true, nullptr},
-        {"   ", true, nullptr},
-        {"INT", true, nullptr},
+        {" eng ", false, "EN"}, {"united states", false, "US"}, {"ZZ", false, nullptr},
+        {"ZZ", true, "ZZ"},     {"VIP", true, nullptr},         {"SD", true, nullptr}, // ignored, though Sudan's code
+        {"SU", false, "SR"},    {"ex-yu", false, "YU"},         {"MILTI", false, "MULTI"},
+        {"", true, nullptr},    {"   ", true, nullptr},         {"INT", true, nullptr},
     };
     for (const Case &c : cases) {
         const std::optional<LanguageRegion> region = regionCodeAlias(QString::fromUtf8(c.word), c.anyPair);
@@ -205,8 +192,8 @@ TEST(LanguageRegion, Detection)
         {"", "News", "", "INT"},
     };
     for (const Case &c : cases) {
-        const LanguageRegion region = detectLanguageRegion(QString::fromUtf8(c.group), QString::fromUtf8(c.name),
-                                                           QString::fromUtf8(c.country));
+        const LanguageRegion region =
+            detectLanguageRegion(QString::fromUtf8(c.group), QString::fromUtf8(c.name), QString::fromUtf8(c.country));
         EXPECT_EQ(region.code, c.expected) << c.group << " / " << c.name << " / " << c.country;
     }
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+// Loading a playlist source: cache files reused for six hours, downloads, and the parsers run in
+// the background worker on file paths. The home shell's loadLibrary/loadGuide build on these.
+//
+// Cache files live in a private folder (platform::cacheDirectory(), mode 0700) because they hold
+// stream URLs with account passwords. One library load runs at a time: starting one (M3U or
+// Xtream) supersedes the one in flight, whose future is cancelled and whose result is dropped.
+
+#include "downloads.h"
+#include "epgguide.h"
+#include "librarymodel.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+
+namespace zelvani {
+
+inline constexpr qint64 kCacheMaxAgeSeconds = 6 * 60 * 60;
+
+// Fails with the download's error (the text shown to the user).
+QFuture<PlaylistLibrary> loadM3uLibrary(const QString &url, bool force, ProgressCallback onProgress,
+                                        const QString &cacheDir = {});
+
+// The shared empty guide when there is no (http/https) URL or the download fails; a failure of
+// the parse or of the file system is passed on.
+QFuture<GuidePtr> fetchGuide(const QString &url, bool force, const QString &cacheDir = {});
+
+// A get.php URL with type=m3u as its type=m3u_plus twin; none otherwise.
+std::optional<QString> m3uPlusVariant(const QString &url);
+// The xmltv.php address of a get.php URL with user name and password; "" otherwise.
+QString deriveXmltvUrl(const QString &url);
+
+// The 31-bit hash in cache file names (djb2 with xor over UTF-16 code units), in decimal.
+QString cacheNameHash(const QString &text);
+QString playlistCacheFileName(const QString &url); // "playlist_v3_<hash>.m3u" of the URL as configured
+QString epgCacheFileName(const QString &url);      // "epg_v2_<hash>.xml" of the trimmed URL
+
+// The cache folder to use: `cacheDir`, else the platform's private one; created owner-only.
+QString resolveCacheDirectory(const QString &cacheDir);
+// Exists, is larger than `minBytes` and was modified less than six hours ago.
+bool isReusableCacheFile(const QString &path, qint64 minBytes);
+
+// Size in MB (bytes / 1048576) with one decimal, as the reports show it.
+QString megabytesText(qint64 bytes);
+
+// The one-load-at-a-time rule shared by the M3U and Xtream roads (UI thread).
+quint64 beginLibraryLoad();
+bool isCurrentLibraryLoad(quint64 generation);
+
+} // namespace zelvani

@@ -1,0 +1,487 @@
+#include "m3uparser.h"
+
+#include "apperror.h"
+#include "m3uclassify.h"
+#include "m3ulinereader.h"
+#include "m3utext.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zelvani {
+
+using namespace m3utext;
+
+namespace {
+
+// A playlist line starting with "#EXTINF" followed by a line that is the stream URL.
+constexpr std::string_view kExtInf = "#EXTINF";
+constexpr std::string_view kExtM3u = "#EXTM3U";
+constexpr std::string_view kExtGrp = "#EXTGRP:";
+
+bool startsWith(QByteArrayView text, std::string_view prefix)
+{
+    return text.size() >= qsizetype(prefix.size()) && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// Attribute values of one #EXTINF line (views into it; empty = absent).
+struct InfAttributes {
+    QByteArrayView tvgId;
+    QByteArrayView tvgName;
+    QByteArrayView tvgLogo;
+    QByteArrayView groupTitle;
+    QByteArrayView tvgCountry;
+};
+
+InfAttributes infAttributes(QByteArrayView line)
+{
+    InfAttributes result;
+    std::array<AttributeSlot, 5> wanted{{
+        {"tvg-id", &result.tvgId},
+        {"tvg-name", &result.tvgName},
+        {"tvg-logo", &result.tvgLogo},
+        {"group-title", &result.groupTitle},
+        {"tvg-country", &result.tvgCountry},
+    }};
+    findAttributes(line, wanted);
+    return result;
+}
+
+// The title part of an #EXTINF line: after the first comma outside double quotes.
+QByteArrayView infTitle(QByteArrayView line)
+{
+    bool quoted = false;
+    for (qsizetype i = qsizetype(kExtInf.size()); i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            return trimmedUtf8(line.sliced(i + 1));
+    }
+    return {};
+}
+
+// Header rows start with a run of one of these marks (the bullets and the star are UTF-8).
+bool mayBeHeaderRow(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    switch (name.front().unicode()) {
+    case u'#':
+    case u'=':
+    case u'*':
+    case u'-':
+    case u'\u2022':
+    case u'\u25CF':
+    case u'\u2605':
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct GroupInfo {
+    QString text;            // entity-decoded, shared instance
+    bool seriesWord = false; // lower-cased text contains "series" or "show"
+    bool movieWord = false;  // ... "vod", "movie" or "film"
+};
+
+// Byte-keyed lookups without building a key per line.
+struct BytesHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+struct SeriesAccumulator {
+    QString key;
+    QString title;
+    QString coverUrl;
+    QString group;
+    QString regionCode;
+    QString regionName;
+    QString quality;
+    SeasonMap seasons; // episodes in arrival order until finished
+};
+
+class M3uBuilder
+{
+public:
+    explicit M3uBuilder(qint64 sizeHint);
+
+    void line(QByteArrayView raw, bool overlong);
+    PlaylistLibrary finish(bool fromCache, qint64 sizeBytes);
+
+private:
+    void headerLine(QByteArrayView line);
+    void buildEntry(QByteArrayView urlLine);
+    const GroupInfo *groupInfo(QByteArrayView value, bool fromGroupLine);
+    QString logoText(QByteArrayView value, MediaKind kind);
+    const QString &shared(const QString &text);
+    QString yearText(const QString &title);
+    void addSeriesEpisode(PlaylistEntry &&entry);
+
+    std::string m_pendingInf;
+    bool m_hasPendingInf = false;
+    std::string m_pendingGroup; // trimmed, not decoded
+    bool m_hasPendingGroup = false;
+    QString m_sectionTitle;
+    std::optional<QString> m_epgUrl;
+    qsizetype m_index = 0;
+
+    // Each entry is copied where it belongs while its texts are still in the cache: copying
+    // later touches every text's reference count again, all over memory.
+    QHash<QString, PlaylistEntry> m_byId;
+    QList<PlaylistEntry> m_live;
+    QList<PlaylistEntry> m_movies;
+    QSet<QString> m_sharedTexts;
+    std::unordered_map<std::string, GroupInfo, BytesHash, std::equal_to<>> m_groups;
+    std::string m_groupKey;
+    // Channel logos repeat across quality variants and series covers across episodes; movie
+    // posters are one per movie and are not worth a lookup.
+    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_logos;
+    std::array<QString, 200> m_years; // 1900..2099
+    QHash<QString, qsizetype> m_seriesByKey;
+    std::vector<SeriesAccumulator> m_series;
+    qsizetype m_lastSeries = -1;
+    QString m_lastSeriesTitle;
+    std::string m_lowerUrl;
+
+    M3uClassifier m_classify;
+    const QRegularExpression m_headerPattern;
+    const QRegularExpression m_episodePattern;
+};
+
+M3uBuilder::M3uBuilder(qint64 sizeHint)
+    : m_headerPattern(QStringLiteral("^(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})\\s*(.+?)\\s*"
+                                     "(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})?$")),
+      m_episodePattern(QStringLiteral("^(.*?)\\s*[\\-\\|:\u2022]?\\s*(?:S(\\d{1,2})\\s*E(\\d{1,3})|Season\\s*(\\d{1,2})"
+                                      "\\s*(?:Episode|Ep\\.?)\\s*(\\d{1,3}))(.*)$"),
+                       QRegularExpression::CaseInsensitiveOption)
+{
+    // Provider playlists spend about 150 bytes per entry. Guessing low costs at most one
+    // rehash; guessing high would leave node storage half used for good.
+    const qsizetype guess = qsizetype(std::clamp<qint64>(sizeHint / 256, 64, 4 << 20));
+    m_byId.reserve(guess);
+    m_pendingInf.reserve(1024);
+}
+
+const QString &M3uBuilder::shared(const QString &text)
+{
+    return *m_sharedTexts.insert(text);
+}
+
+void M3uBuilder::line(QByteArrayView raw, bool overlong)
+{
+    if (overlong) {
+        // Far too long for a playlist line: junk, which ends a pending pair like any other.
+        m_hasPendingInf = false;
+        m_hasPendingGroup = false;
+        return;
+    }
+    const QByteArrayView line = trimmedUtf8(raw);
+    if (line.isEmpty())
+        return;
+    if (line.front() == '#') {
+        if (startsWith(line, kExtInf)) {
+            m_pendingInf.assign(line.data(), size_t(line.size()));
+            m_hasPendingInf = true;
+        } else if (startsWith(line, kExtM3u)) {
+            headerLine(line);
+        } else if (startsWith(line, kExtGrp)) {
+            const QByteArrayView rest = trimmedUtf8(line.sliced(qsizetype(kExtGrp.size())));
+            m_pendingGroup.assign(rest.data(), size_t(rest.size()));
+            m_hasPendingGroup = true;
+        }
+        return;
+    }
+    if (!m_hasPendingInf)
+        return;
+    if (startsWith(line, "http://") || startsWith(line, "https://"))
+        buildEntry(line);
+    m_hasPendingInf = false;
+    m_hasPendingGroup = false;
+}
+
+void M3uBuilder::headerLine(QByteArrayView line)
+{
+    QByteArrayView urlTvg;
+    QByteArrayView xTvgUrl;
+    std::array<AttributeSlot, 2> wanted{{{"url-tvg", &urlTvg}, {"x-tvg-url", &xTvgUrl}}};
+    findAttributes(line, wanted);
+    const QByteArrayView value = !urlTvg.isEmpty() ? urlTvg : xTvgUrl;
+    if (value.isEmpty())
+        return;
+    const QString text = QString::fromUtf8(value);
+    const qsizetype comma = text.indexOf(u',');
+    m_epgUrl = M3uClassifier::trimmed(comma < 0 ? text : text.left(comma));
+}
+
+const GroupInfo *M3uBuilder::groupInfo(QByteArrayView value, bool fromGroupLine)
+{
+    // The key carries the source: #EXTGRP values are decoded once more than attributes.
+    m_groupKey.assign(1, fromGroupLine ? 'g' : 'a');
+    m_groupKey.append(value.data(), size_t(value.size()));
+    auto it = m_groups.find(std::string_view(m_groupKey));
+    if (it != m_groups.end())
+        return &it->second;
+    QString text = QString::fromUtf8(value);
+    if (fromGroupLine)
+        text = m_classify.decodeEntities(text);
+    text = m_classify.decodeEntities(text);
+    GroupInfo info;
+    const QString lower = text.toLower();
+    info.seriesWord = lower.contains(u"series") || lower.contains(u"show");
+    info.movieWord = lower.contains(u"vod") || lower.contains(u"movie") || lower.contains(u"film");
+    info.text = shared(text);
+    return &m_groups.emplace(m_groupKey, std::move(info)).first->second;
+}
+
+QString M3uBuilder::logoText(QByteArrayView value, MediaKind kind)
+{
+    if (value.isEmpty() || kind == MediaKind::Movie)
+        return QString::fromUtf8(value);
+    const std::string_view key(value.data(), size_t(value.size()));
+    auto it = m_logos.find(key);
+    if (it == m_logos.end())
+        it = m_logos.emplace(std::string(key), QString::fromUtf8(value)).first;
+    return it->second;
+}
+
+QString M3uBuilder::yearText(const QString &title)
+{
+    const int year = firstParenthesisedYear(title);
+    if (year < 0)
+        return {};
+    QString &slot = m_years[size_t(year - 1900)];
+    if (slot.isNull())
+        slot = QString::number(year);
+    return slot;
+}
+
+void M3uBuilder::buildEntry(QByteArrayView urlLine)
+{
+    const QByteArrayView inf(m_pendingInf.data(), qsizetype(m_pendingInf.size()));
+    const QByteArrayView titleBytes = infTitle(inf);
+    QString rawName = QString::fromUtf8(titleBytes);
+    if (titleBytes.contains('&'))
+        rawName = m_classify.decodeEntities(rawName);
+    if (mayBeHeaderRow(rawName)) {
+        const QRegularExpressionMatch header = m_headerPattern.match(rawName);
+        if (header.hasMatch()) {
+            const QString title = M3uClassifier::trimmed(header.captured(1));
+            if (!title.isEmpty())
+                m_sectionTitle = shared(title);
+            return;
+        }
+    }
+
+    const InfAttributes attrs = infAttributes(inf);
+    const qsizetype n = m_index;
+    QString tvgName;
+    if (attrs.tvgName == titleBytes && !rawName.isEmpty()) {
+        tvgName = rawName; // tvg-name usually repeats the title: one instance for both
+    } else if (!attrs.tvgName.isEmpty()) {
+        tvgName = QString::fromUtf8(attrs.tvgName);
+        if (attrs.tvgName.contains('&'))
+            tvgName = m_classify.decodeEntities(tvgName);
+    }
+    QString name = rawName;
+    if (name.isEmpty())
+        name = !tvgName.isEmpty() ? tvgName : QStringLiteral("Channel ") + QString::number(n + 1);
+
+    const GroupInfo *group = nullptr;
+    if (!attrs.groupTitle.isEmpty())
+        group = groupInfo(attrs.groupTitle, false);
+    else if (m_hasPendingGroup && !m_pendingGroup.empty())
+        group = groupInfo(QByteArrayView(m_pendingGroup.data(), qsizetype(m_pendingGroup.size())), true);
+
+    PlaylistEntry entry;
+    entry.url = QString::fromUtf8(urlLine);
+    entry.kind = mediaKindOf(group ? group->seriesWord : false, group ? group->movieWord : false, name,
+                             asciiLowerUrl(urlLine, entry.url, m_lowerUrl));
+    if (group && !group->text.isEmpty())
+        entry.group = group->text;
+    else if (entry.kind == MediaKind::Live)
+        entry.group = m_sectionTitle;
+
+    const QString country = QString::fromUtf8(attrs.tvgCountry);
+    const M3uClassifier::Region region = m_classify.region(entry.group, name, country);
+    entry.alternateUrl = m_classify.hlsVariantUrl(entry.url, entry.kind);
+    NameClasses classes = m_classify.nameClasses(name, entry.group, entry.kind);
+    entry.quality = std::move(classes.quality);
+    entry.title = m_classify.title(name);
+    entry.year = yearText(entry.title);
+    entry.isAdult = classes.isAdult;
+    entry.isOffline = m_classify.isOfflineName(name);
+    entry.genreTag = std::move(classes.genre);
+    if (entry.group.isEmpty())
+        entry.group = shared(m_classify.displayGroup(entry.title, region, entry.isAdult, entry.kind, name, entry.year));
+
+    entry.id = m3uEntryId(n, urlHashOf(urlLine, entry.url));
+    entry.logoUrl = logoText(attrs.tvgLogo, entry.kind);
+    entry.regionCode = region.code;
+    entry.regionName = region.name;
+    entry.epgChannelId = QString::fromUtf8(attrs.tvgId);
+    entry.epgName = tvgName.isEmpty() ? name : tvgName;
+    entry.title = sharedSuffix(name, entry.title);
+    entry.name = std::move(name);
+
+    m_byId.insert(entry.id, entry);
+    switch (entry.kind) {
+    case MediaKind::Live:
+        m_live.append(std::move(entry));
+        break;
+    case MediaKind::Movie:
+        m_movies.append(std::move(entry));
+        break;
+    case MediaKind::Series:
+        addSeriesEpisode(std::move(entry));
+        break;
+    }
+    m_index = n + 1;
+}
+
+void M3uBuilder::addSeriesEpisode(PlaylistEntry &&entry)
+{
+    QString seriesTitle = entry.title;
+    int season = 1;
+    int episode = 1;
+    if (mayHoldEpisodeNumbers(entry.title)) {
+        const QRegularExpressionMatch match = m_episodePattern.match(entry.title);
+        if (match.hasMatch()) {
+            seriesTitle = M3uClassifier::trimmed(match.captured(1));
+            const auto number = [&match](int first, int second) {
+                bool ok = false;
+                QStringView digits = match.capturedView(first);
+                if (digits.isEmpty())
+                    digits = match.capturedView(second);
+                const int value = digits.toInt(&ok);
+                return ok ? value : 1;
+            };
+            season = number(2, 4);
+            episode = number(3, 5);
+        }
+    }
+    seriesTitle = stripSeriesTitleTail(seriesTitle);
+    if (seriesTitle.isEmpty())
+        seriesTitle = entry.title;
+
+    // Episodes of one series mostly follow each other: same region and title, same series.
+    qsizetype index = m_lastSeries;
+    if (index < 0 || m_series[size_t(index)].regionCode != entry.regionCode || m_lastSeriesTitle != seriesTitle) {
+        const QString key = entry.regionCode + QStringLiteral("::") + seriesTitle.toLower();
+        auto it = m_seriesByKey.constFind(key);
+        if (it == m_seriesByKey.constEnd()) {
+            index = qsizetype(m_series.size());
+            m_seriesByKey.insert(key, index);
+            m_series.push_back(
+                {key, seriesTitle, entry.logoUrl, entry.group, entry.regionCode, entry.regionName, entry.quality, {}});
+        } else {
+            index = it.value();
+        }
+        m_lastSeries = index;
+        m_lastSeriesTitle = seriesTitle;
+    }
+    SeriesAccumulator &series = m_series[size_t(index)];
+    if (series.coverUrl.isEmpty() && !entry.logoUrl.isEmpty())
+        series.coverUrl = entry.logoUrl;
+    series.seasons.append(season, SeriesEpisode{season, episode, std::move(entry)});
+}
+
+PlaylistLibrary M3uBuilder::finish(bool fromCache, qint64 sizeBytes)
+{
+    PlaylistLibrary library;
+    library.fromCache = fromCache;
+    library.sizeBytes = sizeBytes;
+    library.epgUrl = m_epgUrl;
+
+    std::vector<std::pair<QString, SeriesEntry>> series;
+    series.reserve(m_series.size());
+    for (SeriesAccumulator &acc : m_series) {
+        SeriesEntry entry;
+        entry.id = std::move(acc.key);
+        entry.title = acc.title;
+        entry.coverUrl = std::move(acc.coverUrl);
+        entry.group = std::move(acc.group);
+        entry.regionCode = std::move(acc.regionCode);
+        entry.regionName = std::move(acc.regionName);
+        entry.quality = std::move(acc.quality);
+        acc.seasons.sortEpisodes();
+        entry.episodeCount = acc.seasons.episodeCount();
+        entry.seasons = std::move(acc.seasons);
+        series.emplace_back(acc.title.toLower(), std::move(entry));
+    }
+    std::vector<SeriesAccumulator>().swap(m_series);
+    // Stable, so equal titles keep their arrival order from one load to the next.
+    std::stable_sort(series.begin(), series.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    library.series.reserve(qsizetype(series.size()));
+    for (auto &item : series)
+        library.series.append(std::move(item.second));
+
+    library.live = std::move(m_live);
+    library.movies = std::move(m_movies);
+    library.entriesById = std::move(m_byId);
+    return library;
+}
+
+template <typename Device> PlaylistLibrary parseDevice(Device &device, bool fromCache, qint64 sizeBytes)
+{
+    M3uBuilder builder(sizeBytes);
+    M3uLineReader reader;
+    const bool ok =
+        reader.read(device, [&builder](QByteArrayView line, bool overlong) { builder.line(line, overlong); });
+    if (!ok)
+        throw AppError(QStringLiteral("Could not read the playlist file: %1").arg(device.errorString()));
+    return builder.finish(fromCache, sizeBytes);
+}
+
+} // namespace
+
+PlaylistLibrary parseM3uPlaylist(const QString &path, bool fromCache, qint64 sizeBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw AppError(QStringLiteral("Could not open the playlist file: %1").arg(file.errorString()));
+    return parseDevice(file, fromCache, sizeBytes);
+}
+
+PlaylistLibrary parseM3uText(QByteArrayView text)
+{
+    QByteArray data = QByteArray::fromRawData(text.data(), text.size());
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return parseDevice(buffer, false, text.size());
+}
+
+MediaKind detectMediaKind(const QString &group, const QString &name, const QString &url)
+{
+    const QString lowerGroup = group.toLower();
+    const bool seriesWord = lowerGroup.contains(u"series") || lowerGroup.contains(u"show");
+    const bool movieWord = lowerGroup.contains(u"vod") || lowerGroup.contains(u"movie") || lowerGroup.contains(u"film");
+    const QByteArray lowerUrl = url.toLower().toUtf8();
+    return mediaKindOf(seriesWord, movieWord, name, std::string_view(lowerUrl.constData(), size_t(lowerUrl.size())));
+}
+
+bool hasEpisodeMarker(QStringView name)
+{
+    return m3utext::hasEpisodeMarker(name);
+}
+
+quint32 m3uUrlHash(QStringView url)
+{
+    const QByteArray bytes = url.toUtf8();
+    return fnv1a32(QByteArrayView(bytes));
+}
+
+} // namespace zelvani

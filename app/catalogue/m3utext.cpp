@@ -1,0 +1,271 @@
+#include "m3utext.h"
+
+#include "m3uclassify.h"
+
+#include <array>
+#include <cstring>
+
+namespace zelvani::m3utext {
+
+namespace {
+
+inline unsigned char byteAt(const char *p)
+{
+    return static_cast<unsigned char>(*p);
+}
+
+// Length of the white space (or BOM) that starts at p, 0 when none. The multi-byte forms are
+// those of QChar::isSpace: U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F,
+// U+205F, U+3000, plus U+FEFF.
+int spaceAt(const char *p, const char *end)
+{
+    const unsigned char c = byteAt(p);
+    if (c == ' ' || (c >= '\t' && c <= '\r'))
+        return 1;
+    const qsizetype left = end - p;
+    if (c == 0xC2 && left >= 2)
+        return (byteAt(p + 1) == 0x85 || byteAt(p + 1) == 0xA0) ? 2 : 0;
+    if (left < 3)
+        return 0;
+    const unsigned char b1 = byteAt(p + 1);
+    const unsigned char b2 = byteAt(p + 2);
+    switch (c) {
+    case 0xE1:
+        return b1 == 0x9A && b2 == 0x80 ? 3 : 0;
+    case 0xE2:
+        if (b1 == 0x80)
+            return (b2 <= 0x8A && b2 >= 0x80) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF ? 3 : 0;
+        return b1 == 0x81 && b2 == 0x9F ? 3 : 0;
+    case 0xE3:
+        return b1 == 0x80 && b2 == 0x80 ? 3 : 0;
+    case 0xEF:
+        return b1 == 0xBB && b2 == 0xBF ? 3 : 0;
+    default:
+        return 0;
+    }
+}
+
+// Length of the white space that ends right before end, 0 when none.
+int spaceBefore(const char *begin, const char *end)
+{
+    const unsigned char last = byteAt(end - 1);
+    if (last < 0x80)
+        return last == ' ' || (last >= '\t' && last <= '\r') ? 1 : 0;
+    if (end - begin >= 2 && byteAt(end - 2) == 0xC2)
+        return spaceAt(end - 2, end) == 2 ? 2 : 0;
+    if (end - begin >= 3)
+        return spaceAt(end - 3, end) == 3 ? 3 : 0;
+    return 0;
+}
+
+inline bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+inline bool isTitleTailMark(char16_t c)
+{
+    return c == u'-' || c == u':' || c == u'|' || M3uClassifier::isSpace(c);
+}
+
+bool endsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+} // namespace
+
+QByteArrayView trimmedUtf8(QByteArrayView text)
+{
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    while (begin < end) {
+        const int n = spaceAt(begin, end);
+        if (n == 0)
+            break;
+        begin += n;
+    }
+    while (end > begin) {
+        const int n = spaceBefore(begin, end);
+        if (n == 0)
+            break;
+        end -= n;
+    }
+    return QByteArrayView(begin, end - begin);
+}
+
+void findAttributes(QByteArrayView line, std::span<AttributeSlot> wanted)
+{
+    // Every "=\"" in order; the names that end right before it occur there. Scanning the
+    // marks in order finds each name's first occurrence, as a substring search would.
+    size_t open = wanted.size();
+    std::array<bool, 8> seen{};
+    const char *data = line.data();
+    const qsizetype size = line.size();
+    for (qsizetype at = 0; open > 0 && at + 1 < size; ++at) {
+        const char *eq = static_cast<const char *>(std::memchr(data + at, '=', size_t(size - at - 1)));
+        if (eq == nullptr)
+            break;
+        at = eq - data;
+        if (data[at + 1] != '"')
+            continue;
+        for (size_t i = 0; i < wanted.size() && i < seen.size(); ++i) {
+            const std::string_view name = wanted[i].name;
+            if (seen[i] || qsizetype(name.size()) > at ||
+                std::memcmp(data + at - name.size(), name.data(), name.size()) != 0)
+                continue;
+            seen[i] = true;
+            --open;
+            const qsizetype valueStart = at + 2;
+            const char *close =
+                static_cast<const char *>(std::memchr(data + valueStart, '"', size_t(size - valueStart)));
+            if (close != nullptr)
+                *wanted[i].value = trimmedUtf8(QByteArrayView(data + valueStart, close - (data + valueStart)));
+        }
+    }
+}
+
+std::string_view asciiLowerUrl(QByteArrayView urlBytes, const QString &url, std::string &buffer)
+{
+    buffer.resize(size_t(urlBytes.size()));
+    for (qsizetype i = 0; i < urlBytes.size(); ++i) {
+        const unsigned char c = byteAt(urlBytes.data() + i);
+        if (c >= 0x80) {
+            // Full Unicode lower-casing can turn other letters into ASCII ones (the Kelvin sign).
+            const QByteArray lower = url.toLower().toUtf8();
+            buffer.assign(lower.constData(), size_t(lower.size()));
+            return buffer;
+        }
+        buffer[size_t(i)] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    return buffer;
+}
+
+MediaKind mediaKindOf(bool groupSeriesWord, bool groupMovieWord, QStringView name, std::string_view u)
+{
+    if (u.find("/series/") != std::string_view::npos)
+        return MediaKind::Series;
+    if (u.find("/movie/") != std::string_view::npos)
+        return MediaKind::Movie;
+    std::string_view p = u;
+    const size_t question = u.find('?');
+    if (question != std::string_view::npos && question >= 1)
+        p = u.substr(0, question);
+    if (endsWith(p, ".mp4") || endsWith(p, ".mkv") || endsWith(p, ".avi") || endsWith(p, ".mov"))
+        return hasEpisodeMarker(name) ? MediaKind::Series : MediaKind::Movie;
+    if (u.find("/live/") != std::string_view::npos || endsWith(p, ".ts") || endsWith(p, ".m3u8"))
+        return MediaKind::Live;
+    if (groupSeriesWord)
+        return MediaKind::Series;
+    if (hasEpisodeMarker(name))
+        return MediaKind::Series;
+    if (groupMovieWord)
+        return MediaKind::Movie;
+    return MediaKind::Live;
+}
+
+bool hasEpisodeMarker(QStringView name)
+{
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i + 3 < size; ++i) {
+        const char16_t c = name[i].unicode();
+        if ((c != u'S' && c != u's') || !isDigit(name[i + 1].unicode()))
+            continue;
+        qsizetype j = i + 2;
+        if (j < size && isDigit(name[j].unicode()))
+            ++j;
+        while (j < size && name[j] == u' ')
+            ++j;
+        if (j + 1 < size && (name[j] == u'E' || name[j] == u'e') && isDigit(name[j + 1].unicode()))
+            return true;
+    }
+    return false;
+}
+
+bool mayHoldEpisodeNumbers(QStringView title)
+{
+    // The pattern is case-insensitive, where U+017F (long s) also counts as an "s".
+    const qsizetype size = title.size();
+    for (qsizetype i = 0; i + 1 < size; ++i) {
+        const char16_t c = title[i].unicode();
+        if (c != u'S' && c != u's' && c != u'\u017F')
+            continue;
+        if (isDigit(title[i + 1].unicode()))
+            return true;
+        if (i + 6 <= size && title.sliced(i + 1, 5).compare(u"eason", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString stripSeriesTitleTail(const QString &title)
+{
+    qsizetype end = title.size();
+    while (end > 0 && isTitleTailMark(title[end - 1].unicode()))
+        --end;
+    return M3uClassifier::trimmed(end == title.size() ? title : title.left(end));
+}
+
+int firstParenthesisedYear(QStringView title)
+{
+    for (qsizetype at = title.indexOf(u'('); at >= 0 && at + 6 <= title.size(); at = title.indexOf(u'(', at + 1)) {
+        const QStringView digits = title.sliced(at + 1, 4);
+        if (title[at + 5] != u')' || !(digits.startsWith(u"19") || digits.startsWith(u"20")) ||
+            !isDigit(digits[2].unicode()) || !isDigit(digits[3].unicode()))
+            continue;
+        return digits.toInt();
+    }
+    return -1;
+}
+
+QString sharedSuffix(const QString &whole, const QString &part)
+{
+    const qsizetype offset = whole.size() - part.size();
+    if (offset <= 0 || part.isEmpty() || QStringView(whole).sliced(offset) != part)
+        return offset == 0 && part == whole ? whole : part;
+    // A Qt 6 string may start inside its block (as after removing from the front); the end,
+    // and so the terminating null, stays the whole's.
+    QString::DataPointer data(whole.data_ptr());
+    data.setBegin(data.data() + offset);
+    data.size = part.size();
+    return QString(std::move(data));
+}
+
+quint32 fnv1a32(QByteArrayView bytes)
+{
+    quint32 hash = 2166136261u;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+quint32 urlHashOf(QByteArrayView urlBytes, const QString &url)
+{
+    // Valid UTF-8 is its own encoding; malformed bytes hash as the text they decoded to.
+    for (const char c : urlBytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return fnv1a32(QByteArrayView(url.toUtf8()));
+    return fnv1a32(urlBytes);
+}
+
+QString m3uEntryId(qsizetype index, quint32 urlHash)
+{
+    char buffer[48];
+    char *p = buffer + sizeof buffer;
+    quint64 value = urlHash;
+    do {
+        *--p = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    *--p = '_';
+    quint64 position = quint64(index);
+    do {
+        *--p = char('0' + position % 10);
+        position /= 10;
+    } while (position != 0);
+    return QString::fromLatin1(p, buffer + sizeof buffer - p);
+}
+
+} // namespace zelvani::m3utext

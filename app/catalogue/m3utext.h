@@ -1,0 +1,53 @@
+#pragma once
+
+// Byte- and text-level pieces of the M3U reader. Lines are examined as UTF-8 bytes: every
+// mark the format uses is ASCII, and UTF-8 never hides an ASCII byte inside another character
+// (malformed bytes decode to U+FFFD, never to ASCII), so a byte scan finds exactly what a scan
+// of the decoded text would. Only the fields an entry keeps are decoded.
+
+#include "librarymodel.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zelvani::m3utext {
+
+// Trims Unicode white space and byte-order marks, as they look in UTF-8.
+QByteArrayView trimmedUtf8(QByteArrayView text);
+
+// The value of an attribute: the first "name=\"" anywhere in the line, up to the next
+// double quote, trimmed. An empty value, single quotes or a missing closing quote: absent.
+struct AttributeSlot {
+    std::string_view name;
+    QByteArrayView *value;
+};
+void findAttributes(QByteArrayView line, std::span<AttributeSlot> wanted);
+
+// The URL in lower case as UTF-8 (ASCII URLs, the usual case, without building a string).
+std::string_view asciiLowerUrl(QByteArrayView urlBytes, const QString &url, std::string &buffer);
+
+// The kind rules over a lower-cased URL, the name and two facts of the lower-cased group.
+MediaKind mediaKindOf(bool groupSeriesWord, bool groupMovieWord, QStringView name, std::string_view lowerUrl);
+
+bool hasEpisodeMarker(QStringView name);
+// False only when the episode pattern cannot match: no "S" + digit and no "Season".
+bool mayHoldEpisodeNumbers(QStringView title);
+// Drops a trailing run of white space, "-", ":" and "|", then trims.
+QString stripSeriesTitleTail(const QString &title);
+// The first "(19xx)" or "(20xx)" as a number, else -1.
+int firstParenthesisedYear(QStringView title);
+
+// part itself, or, when part equals the end of whole, a string that shares whole's characters
+// (titles are names without their leading tags: no second copy for every entry).
+QString sharedSuffix(const QString &whole, const QString &part);
+
+quint32 fnv1a32(QByteArrayView bytes);
+quint32 urlHashOf(QByteArrayView urlBytes, const QString &url);
+QString m3uEntryId(qsizetype index, quint32 urlHash);
+
+} // namespace zelvani::m3utext

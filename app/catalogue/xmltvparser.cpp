@@ -1,0 +1,185 @@
+#include "xmltvparser.h"
+
+#include "textclassify.h"
+#include "xmltvscanner.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace zelvani {
+
+namespace {
+
+constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
+constexpr std::size_t kCompressedChunkBytes = std::size_t(256) << 10;
+
+// Feeds the scanner from a reusable buffer: an unfinished line moves to the front and the next
+// block is read behind it.
+class ScanBuffer
+{
+public:
+    explicit ScanBuffer(XmltvScanner &scanner)
+        : m_scanner(scanner)
+        , m_buffer(XmltvScanner::maxLineBytes + kChunkBytes + 64)
+    {
+    }
+
+    char *space() { return m_buffer.data() + m_pending; }
+    std::size_t spaceSize() const { return kChunkBytes; }
+
+    void commit(std::size_t added)
+    {
+        const std::size_t size = m_pending + added;
+        const std::size_t used = m_scanner.scan(m_buffer.data(), size, false);
+        m_pending = size - used;
+        if (m_pending > 0 && used > 0)
+            std::memmove(m_buffer.data(), m_buffer.data() + used, m_pending);
+    }
+
+    void end() { m_scanner.scan(m_buffer.data(), m_pending, true); }
+
+private:
+    XmltvScanner &m_scanner;
+    std::vector<char> m_buffer;
+    std::size_t m_pending = 0;
+};
+
+void readPlain(QFile &file, ScanBuffer &buffer)
+{
+    while (true) {
+        const qint64 got = file.read(buffer.space(), qint64(buffer.spaceSize()));
+        if (got <= 0)
+            return; // end of file, or a read error: keep what was read
+        buffer.commit(std::size_t(got));
+    }
+}
+
+void readGzip(QFile &file, ScanBuffer &buffer)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        return;
+    std::vector<unsigned char> input(kCompressedChunkBytes);
+    bool inputDone = false;
+    while (true) {
+        if (stream.avail_in == 0 && !inputDone) {
+            const qint64 got = file.read(reinterpret_cast<char *>(input.data()), qint64(input.size()));
+            if (got <= 0)
+                inputDone = true;
+            else {
+                stream.next_in = input.data();
+                stream.avail_in = uInt(got);
+            }
+        }
+        stream.next_out = reinterpret_cast<unsigned char *>(buffer.space());
+        stream.avail_out = uInt(buffer.spaceSize());
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t produced = buffer.spaceSize() - stream.avail_out;
+        if (produced > 0)
+            buffer.commit(produced);
+        if (status == Z_STREAM_END) {
+            // Concatenated members continue the same document.
+            if (stream.avail_in == 0 && inputDone)
+                break;
+            if (stream.avail_in == 0) {
+                const qint64 got = file.read(reinterpret_cast<char *>(input.data()), qint64(input.size()));
+                if (got <= 0)
+                    break;
+                stream.next_in = input.data();
+                stream.avail_in = uInt(got);
+            }
+            if (inflateReset(&stream) != Z_OK)
+                break;
+            continue;
+        }
+        if (status == Z_BUF_ERROR && produced == 0 && stream.avail_in == 0 && inputDone)
+            break; // truncated: what was inflated stays
+        if (status != Z_OK && status != Z_BUF_ERROR)
+            break; // corrupt data
+    }
+    inflateEnd(&stream);
+}
+
+bool isGzip(QFile &file)
+{
+    char magic[2] = {};
+    const bool gzip = file.peek(magic, 2) == 2 && std::uint8_t(magic[0]) == 0x1f && std::uint8_t(magic[1]) == 0x8b;
+    return gzip;
+}
+
+} // namespace
+
+EpgGuide parseXmltvGuide(const QString &path, const QDateTime &now)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    XmltvScanner scanner(now.toMSecsSinceEpoch());
+    {
+        ScanBuffer buffer(scanner);
+        if (isGzip(file))
+            readGzip(file, buffer);
+        else
+            readPlain(file, buffer);
+        buffer.end();
+    }
+    return scanner.finish();
+}
+
+std::optional<QDateTime> parseXmltvTime(const QString &text)
+{
+    const QByteArray utf8 = text.trimmed().toUtf8();
+    const auto seconds = parseXmltvSeconds(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    if (!seconds)
+        return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
+}
+
+QString channelMatchKey(const QString &text)
+{
+    // Per thread: the parser's worker and the UI thread's guide lookups both call this.
+    static thread_local const QRegularExpression leadingTags(
+        QStringLiteral("^(?:[\\|\\[\\(]\\s*[a-z0-9\\-\\s]{1,10}\\s*[\\|\\]\\)]\\s*)+"));
+    static thread_local const QRegularExpression countryPrefix(QStringLiteral("^[a-z]{2,4}\\s*[:\\|\\-\u2013\u2014]\\s*"));
+    static thread_local const QRegularExpression shortParenthesis(QStringLiteral("\\([^)]{1,24}\\)"));
+    static thread_local const QRegularExpression qualityWords(QStringLiteral(
+        "\\b(uhd|8k|4k|fhd|hd|sd|hevc|h265|raw|50fps|60fps|1080p?|720p?|vip|backup|local|s1|s2|s3|hq)\\b"));
+    static thread_local const QRegularExpression countrySuffix(QStringLiteral("\\.(uk|us|fr|de|es|it|nl|be|ca|mx|br|pt|ar|au)$"));
+    static thread_local const QRegularExpression nonAlphanumeric(QStringLiteral("[^a-z0-9]+"));
+
+    QString key = decodeHtmlEntities(text).toLower().trimmed();
+    key.remove(leadingTags);
+    key.remove(countryPrefix);
+    key.replace(shortParenthesis, QStringLiteral(" "));
+    key.replace(qualityWords, QStringLiteral(" "));
+    key.remove(countrySuffix);
+    key.remove(nonAlphanumeric);
+    return key;
+}
+
+XmltvGuideBuilder::XmltvGuideBuilder(const QDateTime &now)
+    : m_scanner(std::make_unique<XmltvScanner>(now.toMSecsSinceEpoch()))
+{
+}
+
+XmltvGuideBuilder::~XmltvGuideBuilder() = default;
+
+void XmltvGuideBuilder::feed(QByteArrayView bytes)
+{
+    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+    const std::size_t used = m_scanner->scan(m_pending.data(), m_pending.size(), false);
+    m_pending.erase(m_pending.begin(), m_pending.begin() + qsizetype(used));
+}
+
+EpgGuide XmltvGuideBuilder::finish()
+{
+    m_scanner->scan(m_pending.data(), m_pending.size(), true);
+    m_pending.clear();
+    return m_scanner->finish();
+}
+
+} // namespace zelvani

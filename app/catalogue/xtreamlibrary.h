@@ -1,0 +1,25 @@
+#pragma once
+
+// The background half of the Xtream road: the seven cached JSON files become a classified
+// library. Pure apart from reading the files; malformed or missing files give empty lists or no
+// account, never a failure.
+
+#include "librarymodel.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QString>
+
+namespace zelvani {
+
+// `paths` maps the cache names ("auth", "live_cats", "live_streams", "vod_cats", "vod_streams",
+// "series_cats", "series") to files; a name without a path reads as none.
+PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const QString &password,
+                                   const QHash<QString, QString> &paths, const QString &username,
+                                   const QString &guideUrl);
+
+// Leading tags of provider titles ("|EN| ", "[4K] ", "FR: ") that display titles drop. One
+// instance per thread.
+const QRegularExpression &xtreamTitlePattern();
+
+} // namespace zelvani

@@ -1,0 +1,163 @@
+import QtQuick
+import Zelvani.Controls
+
+// The one tap target of the app. It takes focus only when it has an action, shows a focus ring
+// or a hover wash, activates on key-down of Enter, numpad Enter, Space, Select (game pad A) or a
+// click, runs its secondary action on the context-menu key or a long press, and scrolls itself
+// into view (alignment 0.35, 140 ms) whenever it gains focus.
+Item {
+    id: card
+
+    property bool hasAction: true
+    property bool hasSecondaryAction: false
+    readonly property bool actionable: card.hasAction || card.hasSecondaryAction
+    property real radius: 12
+    property bool showFocusDecoration: true
+    // Content that draws its own focus and hover look (it reads `focused` and `hovered`).
+    property bool drawsOwnState: false
+    property color focusColor: Theme.brand
+    property bool autofocus: false
+
+    readonly property bool focused: card.activeFocus
+    readonly property bool hovered: hover.hovered
+    readonly property bool pressed: tap.pressed
+
+    // Where the focus gain scrolls the card to in each enclosing viewport.
+    readonly property real scrollAlignment: 0.35
+    readonly property int scrollDuration: 140
+
+    default property alias content: body.data
+
+    signal activated()
+    signal secondaryActivated()
+
+    implicitWidth: body.children.length > 0 ? body.children[0].implicitWidth : 0
+    implicitHeight: body.children.length > 0 ? body.children[0].implicitHeight : 0
+    activeFocusOnTab: card.actionable
+
+    Component.onCompleted: if (card.autofocus && card.actionable) card.forceActiveFocus()
+
+    Keys.onPressed: (event) => {
+        event.accepted = false
+        if (event.isAutoRepeat)
+            return
+        const confirm = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+            || event.key === Qt.Key_Space || event.key === Qt.Key_Select
+        if (confirm && card.hasAction) {
+            event.accepted = true
+            card.activated()
+        } else if (event.key === Qt.Key_Menu && card.hasSecondaryAction) {
+            event.accepted = true
+            card.secondaryActivated()
+        }
+    }
+
+    onActiveFocusChanged: if (card.activeFocus) scrollLater.restart()
+
+    Item {
+        id: body
+        anchors.fill: parent
+    }
+
+    Rectangle {
+        id: hoverWash
+        objectName: "hoverWash"
+        anchors.fill: parent
+        radius: card.radius
+        visible: !card.drawsOwnState && hover.hovered && !card.activeFocus
+        color: Qt.rgba(Theme.palette.text.r, Theme.palette.text.g, Theme.palette.text.b, 0.045)
+    }
+
+    Item {
+        id: focusRing
+        objectName: "focusRing"
+        anchors.fill: parent
+        visible: card.showFocusDecoration && card.activeFocus
+        // The glow: a few widening outlines fading out, in the focus colour at alpha 0.28.
+        Repeater {
+            model: 4
+            Rectangle {
+                required property int index
+                anchors.fill: parent
+                anchors.margins: -(1.5 + index * 1.6)
+                radius: card.radius + 1.5 + index * 1.6
+                color: "transparent"
+                border.width: 1.6
+                border.color: Qt.rgba(card.focusColor.r, card.focusColor.g, card.focusColor.b, 0.28 * (1 - index / 4))
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: card.radius
+            color: "transparent"
+            border.width: 2.2
+            border.color: card.focusColor
+        }
+    }
+
+    TapHandler {
+        id: tap
+        enabled: card.actionable
+        acceptedButtons: Qt.LeftButton
+        longPressThreshold: 0.5
+        // A release after a long press is no tap.
+        property bool wasLongPress: false
+        onPressedChanged: if (tap.pressed) tap.wasLongPress = false
+        onTapped: {
+            if (tap.wasLongPress)
+                return
+            card.forceActiveFocus(Qt.MouseFocusReason)
+            if (card.hasAction)
+                card.activated()
+        }
+        onLongPressed: {
+            tap.wasLongPress = true
+            if (card.hasSecondaryAction)
+                card.secondaryActivated()
+        }
+    }
+
+    HoverHandler {
+        id: hover
+        cursorShape: card.actionable ? Qt.PointingHandCursor : Qt.ArrowCursor
+    }
+
+    Timer {
+        id: scrollLater
+        interval: 0
+        onTriggered: card.ensureVisible()
+    }
+
+    Component {
+        id: scrollAnimation
+        NumberAnimation {
+            duration: card.scrollDuration
+            easing.type: Easing.Bezier
+            easing.bezierCurve: [0.215, 0.61, 0.355, 1.0, 1.0, 1.0]
+            onStopped: destroy()
+        }
+    }
+
+    // The content position at which the card stands at `scrollAlignment` of the viewport.
+    function scrollTarget(flick, vertical) {
+        const pos = card.mapToItem(flick.contentItem, 0, 0)
+        const lead = vertical ? pos.y : pos.x
+        const viewport = vertical ? flick.height : flick.width
+        const extent = vertical ? card.height : card.width
+        const origin = vertical ? flick.originY : flick.originX
+        const content = vertical ? flick.contentHeight : flick.contentWidth
+        const wanted = lead - card.scrollAlignment * (viewport - extent)
+        return Math.max(origin, Math.min(wanted, origin + Math.max(0, content - viewport)))
+    }
+
+    function ensureVisible() {
+        for (let p = card.parent; p; p = p.parent) {
+            if (p.contentItem === undefined || p.contentY === undefined || p.flickableDirection === undefined)
+                continue
+            if (p.contentHeight > p.height)
+                scrollAnimation.createObject(card, { target: p, property: "contentY", to: card.scrollTarget(p, true) }).start()
+            if (p.contentWidth > p.width)
+                scrollAnimation.createObject(card, { target: p, property: "contentX", to: card.scrollTarget(p, false) }).start()
+        }
+    }
+}

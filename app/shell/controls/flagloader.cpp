@@ -1,0 +1,123 @@
+#include "flagloader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QtConcurrent>
+
+namespace zelvani {
+
+namespace {
+
+QString flagAssetPath(const QString &key)
+{
+    return QStringLiteral(":/zelvani/flags/%1.svg").arg(key);
+}
+
+QByteArray readBundledFlag(const QString &key)
+{
+    QFile file(flagAssetPath(key));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs on the worker: parses the SVG and records it as drawing commands.
+std::optional<FlagImage> decodeFlag(const QByteArray &svg)
+{
+    if (svg.isEmpty())
+        return std::nullopt;
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid())
+        return std::nullopt;
+    FlagImage image;
+    image.size = renderer.viewBoxF().size();
+    if (image.size.isEmpty())
+        image.size = renderer.defaultSize();
+    if (image.size.isEmpty())
+        return std::nullopt;
+    QPainter painter(&image.picture);
+    renderer.render(&painter, QRectF(QPointF(0, 0), image.size));
+    painter.end();
+    return image;
+}
+
+} // namespace
+
+std::optional<QString> flagCodeFor(const QString &code)
+{
+    QString c = code.trimmed().toUpper();
+    if (c.isEmpty())
+        return std::nullopt;
+    static const QSet<QString> groups = {QStringLiteral("ALL"), QStringLiteral("INT"), QStringLiteral("MULTI"),
+                                         QStringLiteral("LA"),  QStringLiteral("CB"),  QStringLiteral("AF"),
+                                         QStringLiteral("YU")};
+    if (groups.contains(c))
+        return std::nullopt;
+    // Arabic as a language is shown with the flag of Saudi Arabia.
+    if (c == QLatin1String("AR"))
+        return QStringLiteral("sa");
+    static const QHash<QString, QString> aliases = {
+        {QStringLiteral("EN"), QStringLiteral("GB")},     {QStringLiteral("UK"), QStringLiteral("GB")},
+        {QStringLiteral("ARG"), QStringLiteral("AR")},    {QStringLiteral("FR-CAR"), QStringLiteral("MQ")},
+        {QStringLiteral("FR-REU"), QStringLiteral("RE")},
+    };
+    c = aliases.value(c, c);
+    if (c.size() != 2 || c[0] < u'A' || c[0] > u'Z' || c[1] < u'A' || c[1] > u'Z')
+        return std::nullopt;
+    const QString key = c.toLower();
+    if (!hasFlagAsset(key))
+        return std::nullopt;
+    return key;
+}
+
+bool hasFlagAsset(const QString &key)
+{
+    return QFile::exists(flagAssetPath(key));
+}
+
+FlagLoader &FlagLoader::instance()
+{
+    static FlagLoader loader(readBundledFlag); // UI thread only, lives for the process
+    return loader;
+}
+
+FlagLoader::FlagLoader(Reader reader) : m_reader(std::move(reader)) {}
+
+std::optional<FlagImage> FlagLoader::cached(const QString &key) const
+{
+    const auto it = m_cache.constFind(key);
+    if (it == m_cache.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QFuture<std::optional<FlagImage>> FlagLoader::load(const QString &key)
+{
+    if (const auto it = m_pending.constFind(key); it != m_pending.constEnd())
+        return *it;
+    if (const auto image = cached(key))
+        return QtFuture::makeReadyFuture(std::optional<FlagImage>(*image));
+    if (m_failed.contains(key))
+        return QtFuture::makeReadyFuture(std::optional<FlagImage>());
+    ++m_startedLoads;
+    Reader reader = m_reader;
+    QFuture<std::optional<FlagImage>> future = QtConcurrent::run([reader, key] { return decodeFlag(reader(key)); });
+    // The bookkeeping runs on the UI thread; the future given out completes after it.
+    QFuture<std::optional<FlagImage>> settled =
+        future.then(qApp, [this, key](std::optional<FlagImage> image) {
+                  m_pending.remove(key);
+                  if (image)
+                      m_cache.insert(key, *image);
+                  else
+                      m_failed.insert(key);
+                  return image;
+              }).onFailed(qApp, [this, key] {
+            m_pending.remove(key);
+            m_failed.insert(key);
+            return std::optional<FlagImage>();
+        });
+    m_pending.insert(key, settled);
+    return settled;
+}
+
+} // namespace zelvani

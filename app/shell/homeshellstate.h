@@ -1,0 +1,202 @@
+#pragma once
+
+// The home screen's state for one configured source: the loaded library and guide, the loading
+// and error facts the layout shows, the user lists and switches, the page shown and Back.
+// It is the only writer of the user lists: it changes its state first (always a new list object,
+// so screens see the change by identity) and then writes the store without waiting.
+
+#include "homeloader.h"
+#include "librarymodel.h"
+#include "rootappstate.h"
+#include "settingsstore.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zelvani {
+
+
+class HomeShellState : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+
+public:
+    enum AppPage { Live, Vod, Saved };
+    Q_ENUM(AppPage)
+
+    static constexpr qint64 backExitWindowUs = 2'000'000;
+    static constexpr int backSnackMs = 2000;
+    static constexpr int updateCheckDelayMs = 2000;
+
+    // Microseconds on a steady clock; tests give their own.
+    using Clock = std::function<qint64()>;
+
+    explicit HomeShellState(QObject *parent = nullptr);
+    HomeShellState(SettingsStore *store, const PlaylistSource &source, std::unique_ptr<HomeLoader> loader,
+                   QObject *parent = nullptr);
+    ~HomeShellState() override;
+
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    // Reads the lists and switches, starts the library load and the version read.
+    void start();
+
+    // Set from QML; the state then takes its store, source and loader from the root app.
+    Q_PROPERTY(zelvani::RootAppState *rootState READ rootState WRITE setRootState NOTIFY changed FINAL)
+    RootAppState *rootState() const { return m_rootState; }
+    void setRootState(RootAppState *rootState);
+
+    Q_PROPERTY(bool loading READ loading NOTIFY changed FINAL)
+    bool loading() const { return m_loading; }
+    Q_PROPERTY(bool guideSyncing READ guideSyncing NOTIFY changed FINAL)
+    bool guideSyncing() const { return m_guideSyncing; }
+    // "" when the last load did not fail. Shown redacted.
+    Q_PROPERTY(QString loadError READ loadError NOTIFY changed FINAL)
+    QString loadError() const { return m_loadError.value_or(QString()); }
+    Q_PROPERTY(bool hasLoadError READ hasLoadError NOTIFY changed FINAL)
+    bool hasLoadError() const { return m_loadError.has_value(); }
+
+    const LoadProgress &progress() const { return m_progress; }
+    Q_PROPERTY(QString progressStage READ progressStage NOTIFY changed FINAL)
+    QString progressStage() const { return m_progress.stage; }
+    Q_PROPERTY(QString progressMessage READ progressMessage NOTIFY changed FINAL)
+    QString progressMessage() const { return m_progress.message; }
+    // -1 while the step has no fraction (an indeterminate bar).
+    Q_PROPERTY(double progressFraction READ progressFraction NOTIFY changed FINAL)
+    double progressFraction() const { return m_progress.fraction.value_or(-1.0); }
+
+    LibraryPtr library() const { return m_library; }
+    GuidePtr guide() const { return m_guide; }
+    std::shared_ptr<XtreamClient> xtreamClient() const { return m_xtreamClient; }
+    Q_PROPERTY(int liveCount READ liveCount NOTIFY changed FINAL)
+    int liveCount() const { return int(m_library->live.size()); }
+    Q_PROPERTY(int movieCount READ movieCount NOTIFY changed FINAL)
+    int movieCount() const { return int(m_library->movies.size()); }
+    Q_PROPERTY(int seriesCount READ seriesCount NOTIFY changed FINAL)
+    int seriesCount() const { return int(m_library->series.size()); }
+
+    // Favourite ids in the order they were added (a set: each id once).
+    std::shared_ptr<const QStringList> favouriteIdSet() const { return m_favouriteIds; }
+    Q_PROPERTY(QStringList favouriteIds READ favouriteIds NOTIFY changed FINAL)
+    QStringList favouriteIds() const { return *m_favouriteIds; }
+    Q_PROPERTY(int favouriteCount READ favouriteCount NOTIFY changed FINAL)
+    int favouriteCount() const { return int(m_favouriteIds->size()); }
+    Q_INVOKABLE bool isFavourite(const QString &id) const { return m_favouriteIds->contains(id); }
+    std::shared_ptr<const QStringList> pinnedCategorySet() const { return m_pinnedCategories; }
+    Q_PROPERTY(QStringList pinnedCategories READ pinnedCategories NOTIFY changed FINAL)
+    QStringList pinnedCategories() const { return *m_pinnedCategories; }
+    std::shared_ptr<const QList<CustomFilter>> customFilterList() const { return m_customFilters; }
+    Q_PROPERTY(int customFilterCount READ customFilterCount NOTIFY changed FINAL)
+    int customFilterCount() const { return int(m_customFilters->size()); }
+
+    Q_PROPERTY(bool preferHls READ preferHls WRITE setPreferHls NOTIFY changed FINAL)
+    bool preferHls() const { return m_preferHls; }
+    void setPreferHls(bool prefer);
+    Q_PROPERTY(bool hideAdult READ hideAdult WRITE setHideAdult NOTIFY changed FINAL)
+    bool hideAdult() const { return m_hideAdult; }
+    void setHideAdult(bool hide);
+    Q_PROPERTY(bool hideOffline READ hideOffline WRITE setHideOffline NOTIFY changed FINAL)
+    bool hideOffline() const { return m_hideOffline; }
+    void setHideOffline(bool hide);
+
+    Q_PROPERTY(int currentPage READ currentPage NOTIFY changed FINAL)
+    int currentPage() const { return m_currentPage; }
+    Q_PROPERTY(bool railExpanded READ railExpanded WRITE setRailExpanded NOTIFY changed FINAL)
+    bool railExpanded() const { return m_railExpanded; }
+    void setRailExpanded(bool expanded);
+
+    Q_PROPERTY(QString appVersion READ appVersion NOTIFY changed FINAL)
+    QString appVersion() const { return m_appVersion; }
+    Q_PROPERTY(int appBuild READ appBuild NOTIFY changed FINAL)
+    int appBuild() const { return m_appBuild; }
+    Q_PROPERTY(bool updateCheckRunning READ updateCheckRunning NOTIFY changed FINAL)
+    bool updateCheckRunning() const { return m_updateCheckRunning; }
+    void setUpdateCheckRunning(bool running);
+
+    Q_PROPERTY(QString sourceLabel READ sourceLabel NOTIFY changed FINAL)
+    QString sourceLabel() const { return m_source.label; }
+    const PlaylistSource &source() const { return m_source; }
+
+    // The tabs' callbacks.
+    void toggleFavourite(const PlaylistEntry &entry) { toggleFavouriteId(entry.id); }
+    Q_INVOKABLE void toggleFavouriteId(const QString &id);
+    Q_INVOKABLE void togglePinnedCategory(const QString &name);
+    void addCustomFilter(const CustomFilter &filter);
+    Q_INVOKABLE void removeCustomFilter(const QString &id);
+    void recordRecent(const PlaylistEntry &entry) { recordRecentId(entry.id); }
+    Q_INVOKABLE void recordRecentId(const QString &id);
+
+    Q_INVOKABLE void showPage(int page);
+    Q_INVOKABLE void reloadLibrary() { loadLibrary(true); }
+    // The platform's Back reaching the home screen.
+    Q_INVOKABLE void backRequested();
+
+    void loadLibrary(bool force);
+    void loadGuide(const QString &url, bool force);
+
+    // Runs the store writes that are still queued (before the program closes itself).
+    Q_INVOKABLE void flushPendingWrites();
+    bool hasPendingWrites() const { return !m_pendingWrites.isEmpty(); }
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void changed();
+    void snackBarRequested(const QString &text, int durationMs);
+    void snackBarHidden();
+    // Back twice on Live: the window should close (pending writes are flushed already).
+    void closeRequested();
+    // Two seconds after the installed version was read: the silent update check may run.
+    void silentUpdateCheckDue();
+
+private:
+    void queueWrite(std::function<void()> write);
+    void startVersionCheck();
+    void loadM3u(bool force);
+    void finishLibrary(PlaylistLibrary library, bool force);
+    void failLibrary(const QString &errorText);
+    void reportProgress(const LoadProgress &progress);
+    ProgressCallback progressCallback();
+
+    QPointer<RootAppState> m_rootState;
+    SettingsStore *m_store = nullptr;
+    PlaylistSource m_source;
+    std::unique_ptr<HomeLoader> m_loader;
+    Clock m_clock;
+    bool m_started = false;
+
+    bool m_loading = true;
+    bool m_guideSyncing = false;
+    std::optional<QString> m_loadError;
+    LoadProgress m_progress;
+    LibraryPtr m_library;
+    std::shared_ptr<XtreamClient> m_xtreamClient;
+    GuidePtr m_guide;
+    std::shared_ptr<const QStringList> m_favouriteIds;
+    std::shared_ptr<const QStringList> m_pinnedCategories;
+    std::shared_ptr<const QList<CustomFilter>> m_customFilters;
+    bool m_preferHls = false;
+    bool m_hideAdult = true;
+    bool m_hideOffline = true;
+    int m_currentPage = Live;
+    bool m_railExpanded = true;
+    std::optional<qint64> m_lastBackPress;
+    QString m_appVersion = QStringLiteral("1.1.0");
+    int m_appBuild = 2;
+    bool m_updateCheckRunning = false;
+
+    QList<std::function<void()>> m_pendingWrites;
+};
+
+} // namespace zelvani

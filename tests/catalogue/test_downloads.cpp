@@ -1,0 +1,225 @@
+// test-labels: net
+#include "downloads.h"
+
+#include "futurewait.h"
+#include "testhttpserver.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zelvani;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QString playlistFailure(const QString &url, const QString &target, QList<LoadProgress> *reports = nullptr)
+{
+    QFuture<void> future = downloadPlaylistFile(url, target, [reports](const LoadProgress &p) {
+        if (reports)
+            reports->append(p);
+    });
+    EXPECT_TRUE(waitForFuture(future));
+    return futureErrorMessage(future);
+}
+
+bool guideDownload(const QString &url, const QString &target)
+{
+    QFuture<bool> future = downloadGuideFile(url, target);
+    EXPECT_TRUE(waitForFuture(future));
+    return future.result();
+}
+
+const QByteArray kPlaylist = "#EXTM3U\n#EXTINF:-1 group-title=\"News\",News One\nhttp://a/1.ts\n";
+
+} // namespace
+
+TEST(Downloads, StoresBodiesPlainOrInflated)
+{
+    TestHttpServer server;
+    TestHttpResponse plain = TestHttpResponse::make(200, kPlaylist);
+    TestHttpResponse gzipFile = plain;
+    gzipFile.gzip = TestHttpResponse::Gzip::WithoutHeader;
+    TestHttpResponse gzipEncoded = plain;
+    gzipEncoded.gzip = TestHttpResponse::Gzip::WithHeader;
+    // A gzip file sent with a gzip content encoding: the client undoes the encoding, the sniffing the file.
+    TestHttpResponse doubleZipped = TestHttpResponse::make(200, TestHttpServer::gzipBytes(kPlaylist));
+    doubleZipped.gzip = TestHttpResponse::Gzip::WithHeader;
+    // A first chunk of one byte decides plain mode even for gzip data.
+    TestHttpResponse oneByteFirst = gzipFile;
+    oneByteFirst.trickleMs = 15;
+    oneByteFirst.trickleBytes = 1;
+    TestHttpResponse chunked = plain;
+    chunked.framing = TestHttpResponse::Framing::Chunked;
+    chunked.trickleMs = 2;
+    chunked.trickleBytes = 7;
+    server.route("/plain", plain);
+    server.route("/gzipfile", gzipFile);
+    server.route("/gzipencoded", gzipEncoded);
+    server.route("/double", doubleZipped);
+    server.route("/onebyte", oneByteFirst);
+    server.route("/chunked", chunked);
+
+    struct Case {
+        const char *path;
+        QByteArray stored;
+    };
+    const Case cases[] = {
+        {"/plain", kPlaylist},
+        {"/gzipfile", kPlaylist},
+        {"/gzipencoded", kPlaylist},
+        {"/double", kPlaylist},
+        {"/onebyte", TestHttpServer::gzipBytes(kPlaylist)},
+        {"/chunked", kPlaylist},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString target = dir.filePath("playlist.m3u");
+        EXPECT_EQ(playlistFailure(server.url(c.path), target), "");
+        EXPECT_EQ(readFile(target), c.stored);
+        EXPECT_FALSE(QFile::exists(target + ".downloading"));
+        const TestHttpRequest seen = *server.lastRequest(c.path);
+        EXPECT_EQ(seen.header("user-agent"), "ZelvaniPlayer/1.1");
+        EXPECT_EQ(seen.header("accept-encoding"), "gzip");
+    }
+}
+
+TEST(Downloads, PlaylistFailuresKeepThePreviousCache)
+{
+    TestHttpServer server;
+    server.route("/missing", TestHttpResponse::make(404, "no"));
+    server.route("/error", TestHttpResponse::make(500, "no"));
+    TestHttpResponse dropped = TestHttpResponse::make(200, QByteArray(5000, 'x'));
+    dropped.dropAfterBytes = 1200;
+    server.route("/dropped", dropped);
+    TestHttpResponse badGzip = TestHttpResponse::make(200, "\x1f\x8b broken");
+    server.route("/badgzip", badGzip);
+
+    struct Case {
+        QString url;
+        QString message; // exact, or a part when `partial`
+        bool partial = false;
+    };
+    const Case cases[] = {
+        {server.url("/missing"), "Playlist server returned HTTP 404."},
+        {server.url("/error"), "Playlist server returned HTTP 500."},
+        {server.url("/dropped?username=u&password=secret"), server.url("/dropped?username=***&password=***"), true},
+        {server.url("/badgzip"), "gzip", true},
+        {TestHttpServer::refusedUrl("/list.m3u"), "/list.m3u", true},
+        {"ftp://127.0.0.1/list.m3u", "Invalid playlist URL."},
+        {"not a url", "Invalid playlist URL."},
+        {"", "Invalid playlist URL."},
+    };
+    QTemporaryDir dir;
+    const QString target = dir.filePath("playlist.m3u");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        writeFile(target, "previous cache");
+        const QString message = playlistFailure(c.url, target);
+        if (c.partial)
+            EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
+        else
+            EXPECT_EQ(message, c.message);
+        EXPECT_FALSE(message.contains("secret"));
+        EXPECT_EQ(readFile(target), "previous cache");
+        EXPECT_FALSE(QFile::exists(target + ".downloading"));
+    }
+}
+
+TEST(Downloads, ProgressReportsWithAndWithoutTotal)
+{
+    TestHttpServer server;
+    const QByteArray body(3 * 1048576, 'a');
+    TestHttpResponse sized = TestHttpResponse::make(200, body);
+    sized.trickleMs = 20;
+    sized.trickleBytes = 65536;
+    TestHttpResponse unsized = sized;
+    unsized.framing = TestHttpResponse::Framing::UntilClose;
+    server.route("/sized", sized);
+    server.route("/unsized", unsized);
+
+    QTemporaryDir dir;
+    for (const char *path : {"/sized", "/unsized"}) {
+        SCOPED_TRACE(path);
+        const bool withTotal = QByteArray(path) == "/sized";
+        QList<LoadProgress> reports;
+        QList<qint64> times;
+        QElapsedTimer clock;
+        clock.start();
+        QFuture<void> future = downloadPlaylistFile(server.url(path), dir.filePath("p.m3u"), [&](const LoadProgress &p) {
+            reports.append(p);
+            times.append(clock.elapsed());
+        });
+        ASSERT_TRUE(waitForFuture(future));
+        EXPECT_EQ(futureErrorMessage(future), "");
+        ASSERT_GE(reports.size(), 2);
+        const QRegularExpression pattern(withTotal ? R"(^Downloading · \d+\.\d\d / 3\.00 MB$)" : R"(^Downloading · \d+\.\d\d MB$)");
+        for (qsizetype i = 0; i < reports.size(); ++i) {
+            const LoadProgress &p = reports[i];
+            EXPECT_EQ(p.stage, "downloading");
+            EXPECT_TRUE(pattern.match(p.message).hasMatch()) << p.message.toStdString();
+            EXPECT_EQ(p.fraction.has_value(), withTotal);
+            if (p.fraction) {
+                EXPECT_LE(*p.fraction, 0.99);
+            }
+            if (i > 0) {
+                EXPECT_GE(times[i] - times[i - 1], 200); // throttled to one report per 220 ms
+            }
+        }
+        EXPECT_NE(reports.last().message, withTotal ? "Downloading · 3.00 / 3.00 MB" : "");
+    }
+}
+
+TEST(Downloads, GuideAnswersOnlyWhetherItWorked)
+{
+    TestHttpServer server;
+    server.route("/63", TestHttpResponse::make(200, QByteArray(63, 'g')));
+    server.route("/64", TestHttpResponse::make(200, QByteArray(64, 'g')));
+    TestHttpResponse zipped = TestHttpResponse::make(200, QByteArray(200, 'z'));
+    zipped.gzip = TestHttpResponse::Gzip::WithoutHeader;
+    server.route("/zipped", zipped);
+    server.route("/500", TestHttpResponse::make(500, QByteArray(200, 'e')));
+    TestHttpResponse dropped = TestHttpResponse::make(200, QByteArray(500, 'x'));
+    dropped.dropAfterBytes = 100;
+    server.route("/dropped", dropped);
+
+    struct Case {
+        QString url;
+        bool ok;
+        QByteArray stored;
+    };
+    const Case cases[] = {
+        {server.url("/63"), false, "previous"},
+        {server.url("/64"), true, QByteArray(64, 'g')},
+        {server.url("/zipped"), true, QByteArray(200, 'z')},
+        {server.url("/500"), false, "previous"},
+        {server.url("/dropped"), false, "previous"},
+        {TestHttpServer::refusedUrl("/epg.xml"), false, "previous"},
+        {"file:///etc/hosts", false, "previous"},
+    };
+    QTemporaryDir dir;
+    const QString target = dir.filePath("epg.xml");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        writeFile(target, "previous");
+        EXPECT_EQ(guideDownload(c.url, target), c.ok);
+        EXPECT_EQ(readFile(target), c.stored);
+        EXPECT_FALSE(QFile::exists(target + ".downloading"));
+    }
+}

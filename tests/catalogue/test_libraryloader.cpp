@@ -1,0 +1,325 @@
+// test-labels: net
+// The M3U road and guide fetching against loopback playlist and guide hosts.
+#include "libraryloader.h"
+
+#include "futurewait.h"
+#include "testhttpserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace zelvani;
+
+namespace {
+
+QByteArray playlistOf(int channels)
+{
+    QByteArray text = "#EXTM3U\n";
+    for (int i = 0; i < channels; ++i)
+        text += "#EXTINF:-1 tvg-id=\"c" + QByteArray::number(i) + "\" group-title=\"News\",News " + QByteArray::number(i)
+              + "\nhttp://streams.example/live/" + QByteArray::number(i) + ".ts\n";
+    return text;
+}
+
+void writeFile(const QString &path, const QByteArray &data, int ageSeconds = 0)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+    f.flush(); // before the time is set, or closing would touch it again
+    f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+struct LoadRun {
+    QList<LoadProgress> reports;
+    std::optional<PlaylistLibrary> library;
+    QString error;
+    bool cancelled = false;
+};
+
+LoadRun runLoad(const QString &url, bool force, const QString &cacheDir)
+{
+    LoadRun run;
+    QFuture<PlaylistLibrary> future =
+        loadM3uLibrary(url, force, [&run](const LoadProgress &p) { run.reports.append(p); }, cacheDir);
+    EXPECT_TRUE(waitForFuture(future));
+    run.cancelled = future.isCanceled();
+    run.error = futureErrorMessage(future);
+    if (run.error.isEmpty() && !run.cancelled)
+        run.library = future.result();
+    return run;
+}
+
+QStringList messages(const QList<LoadProgress> &reports, bool dropDownloads = true)
+{
+    QStringList list;
+    for (const LoadProgress &p : reports)
+        if (!dropDownloads || !p.message.startsWith(u"Downloading · "))
+            list.append(p.stage + u'|' + p.message + u'|' + (p.fraction ? QString::number(*p.fraction) : QString("-")));
+    return list;
+}
+
+class M3uRoad : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        cacheDir = m_dir.filePath("cache");
+    }
+    QString cacheFile(const QString &url) const { return QDir(cacheDir).filePath(playlistCacheFileName(url)); }
+
+    QTemporaryDir m_dir;
+    QString cacheDir;
+    TestHttpServer server;
+};
+
+} // namespace
+
+TEST(CacheNames, HashAndNames)
+{
+    EXPECT_EQ(cacheNameHash("abc"), "193409669");
+    EXPECT_EQ(cacheNameHash(""), "5381");
+    EXPECT_EQ(playlistCacheFileName("abc"), "playlist_v3_193409669.m3u");
+    EXPECT_EQ(epgCacheFileName("  abc "), "epg_v2_193409669.xml");
+    // Long texts keep 31 bits and stay positive.
+    const QString hash = cacheNameHash(QString(5000, QChar(0xFFFF)));
+    EXPECT_LT(hash.toLongLong(), 0x80000000LL);
+    EXPECT_GE(hash.toLongLong(), 0);
+}
+
+TEST(M3uPlusVariant, OnlyGetPhpWithTypeM3u)
+{
+    struct Case {
+        QString url;
+        std::optional<QString> variant;
+    };
+    const Case cases[] = {
+        {"http://h:8080/get.php?username=a&password=b&type=m3u&output=ts",
+         "http://h:8080/get.php?username=a&password=b&type=m3u_plus&output=ts"},
+        {"http://h/GET.PHP?type=M3U", "http://h/GET.PHP?type=m3u_plus"},
+        {"http://h/get.php?type=m3u_plus", std::nullopt},
+        {"http://h/get.php?username=a", std::nullopt},
+        {"http://h/list.m3u?type=m3u", std::nullopt},
+        {"http://h/get.php?type=m3u#x", "http://h/get.php?type=m3u_plus#x"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(m3uPlusVariant(c.url), c.variant) << c.url.toStdString();
+}
+
+TEST(DeriveXmltvUrl, GetPhpWithCredentials)
+{
+    struct Case {
+        QString url;
+        QString xmltv;
+    };
+    const Case cases[] = {
+        {"http://h:8080/get.php?username=a&password=b&type=m3u_plus&output=ts",
+         "http://h:8080/xmltv.php?username=a&password=b"},
+        {" https://h/panel/Get.php?type=m3u&password=p%23&username=u ", "https://h/panel/xmltv.php?username=u&password=p%23"},
+        {"http://h/get.php?username=a&password=", ""},
+        {"http://h/get.php?username=a", ""},
+        {"http://h/playlist.m3u?username=a&password=b", ""},
+        {"h/get.php?username=a&password=b", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(deriveXmltvUrl(c.url), c.xmltv) << c.url.toStdString();
+}
+
+TEST_F(M3uRoad, DownloadsThenReusesTheCache)
+{
+    const QByteArray body = playlistOf(3);
+    server.route("/list.m3u", TestHttpResponse::make(200, body));
+    const QString url = server.url("/list.m3u");
+
+    const LoadRun fresh = runLoad(url, false, cacheDir);
+    ASSERT_TRUE(fresh.library) << fresh.error.toStdString();
+    EXPECT_EQ(messages(fresh.reports), (QStringList{"downloading|Connecting to your playlist...|-",
+                                                    "indexing|Indexing library (0.0 MB)...|-",
+                                                    "done|Ready · 3 Live · 0 Movies · 0 Series|1"}));
+    EXPECT_FALSE(fresh.library->fromCache);
+    EXPECT_EQ(fresh.library->sizeBytes, body.size());
+    EXPECT_EQ(readFile(cacheFile(url)), body);
+    EXPECT_EQ(QFileInfo(cacheDir).permissions() & 0x0077, 0); // owner only
+
+    const LoadRun cached = runLoad(url, false, cacheDir);
+    ASSERT_TRUE(cached.library);
+    EXPECT_EQ(messages(cached.reports, false), (QStringList{"cached|Opening cached playlist (0.0 MB)...|-",
+                                                            "indexing|Indexing library (0.0 MB)...|-",
+                                                            "done|Ready · 3 Live · 0 Movies · 0 Series|1"}));
+    EXPECT_TRUE(cached.library->fromCache);
+    EXPECT_EQ(server.requestCount("/list.m3u"), 1);
+}
+
+TEST_F(M3uRoad, CacheReuseRules)
+{
+    struct Case {
+        const char *name;
+        QByteArray cached;
+        int ageSeconds;
+        bool force;
+        bool downloads;
+    };
+    const Case cases[] = {
+        {"64 bytes is too small", QByteArray(64, '#'), 0, false, true},
+        {"65 bytes young is reused", "#EXTM3U\n" + QByteArray(57, '#'), 0, false, false},
+        {"just under six hours", "#EXTM3U\n" + QByteArray(57, '#'), 6 * 3600 - 60, false, false},
+        {"six hours old", "#EXTM3U\n" + QByteArray(57, '#'), 6 * 3600 + 1, false, true},
+        {"forced", "#EXTM3U\n" + QByteArray(57, '#'), 0, true, true},
+    };
+    server.route("/list.m3u", TestHttpResponse::make(200, playlistOf(2)));
+    const QString url = server.url("/list.m3u");
+    QDir().mkpath(cacheDir);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        writeFile(cacheFile(url), c.cached, c.ageSeconds);
+        const LoadRun run = runLoad(url, c.force, cacheDir);
+        ASSERT_TRUE(run.library) << run.error.toStdString();
+        EXPECT_EQ(server.requestCount("/list.m3u"), c.downloads ? 1 : 0);
+        EXPECT_EQ(run.library->fromCache, !c.downloads);
+    }
+}
+
+TEST_F(M3uRoad, PlusVariantFirstThenThePlainUrl)
+{
+    struct Case {
+        const char *name;
+        TestHttpResponse variant;
+        QByteArray stored;
+        int plainRequests;
+    };
+    const QByteArray plus = playlistOf(4);
+    const QByteArray plain = playlistOf(2);
+    const Case cases[] = {
+        {"variant works", TestHttpResponse::make(200, plus), plus, 0},
+        {"variant too short", TestHttpResponse::make(200, QByteArray(40, '#')), plain, 1},
+        {"variant fails", TestHttpResponse::make(500, "no"), plain, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpServer host;
+        host.route("/get.php", [&](const TestHttpRequest &r) {
+            return r.queryValue("type") == "m3u_plus" ? c.variant : TestHttpResponse::make(200, plain);
+        });
+        const QString url = host.url("/get.php?username=u&password=p&type=m3u");
+        const LoadRun run = runLoad(url, true, cacheDir);
+        ASSERT_TRUE(run.library) << run.error.toStdString();
+        EXPECT_EQ(readFile(cacheFile(url)), c.stored);
+        const QList<TestHttpRequest> requests = host.requests("/get.php");
+        ASSERT_EQ(requests.size(), 1 + c.plainRequests);
+        EXPECT_EQ(requests[0].query, "username=u&password=p&type=m3u_plus");
+        if (c.plainRequests) {
+            EXPECT_EQ(requests[1].query, "username=u&password=p&type=m3u");
+        }
+        EXPECT_FALSE(QFile::exists(cacheFile(url) + ".variant"));
+    }
+}
+
+TEST_F(M3uRoad, FailuresKeepThePreviousCache)
+{
+    server.route("/missing.m3u", TestHttpResponse::make(404, "no"));
+    struct Case {
+        QString url;
+        QString error;
+    };
+    const Case cases[] = {
+        {server.url("/missing.m3u"), "Playlist server returned HTTP 404."},
+        {"rtsp://127.0.0.1/list.m3u", "Invalid playlist URL."},
+        {"", "Invalid playlist URL."},
+    };
+    QDir().mkpath(cacheDir);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        writeFile(cacheFile(c.url), "#EXTM3U old", 7 * 3600);
+        const LoadRun run = runLoad(c.url, false, cacheDir);
+        EXPECT_EQ(run.error, c.error);
+        EXPECT_EQ(readFile(cacheFile(c.url)), "#EXTM3U old");
+    }
+    // A transfer failure names the URL (credentials redacted).
+    const LoadRun refused = runLoad(TestHttpServer::refusedUrl("/get.php?username=u&password=secret"), true, cacheDir);
+    EXPECT_TRUE(refused.error.contains("password=***")) << refused.error.toStdString();
+    EXPECT_FALSE(refused.error.contains("secret"));
+}
+
+TEST_F(M3uRoad, ANewerLoadSupersedesTheOlder)
+{
+    TestHttpResponse slow = TestHttpResponse::make(200, playlistOf(5));
+    slow.delayMs = 400;
+    server.route("/slow.m3u", slow);
+    server.route("/fast.m3u", TestHttpResponse::make(200, playlistOf(1)));
+    QList<LoadProgress> olderReports;
+    QFuture<PlaylistLibrary> older = loadM3uLibrary(
+        server.url("/slow.m3u"), true, [&](const LoadProgress &p) { olderReports.append(p); }, cacheDir);
+    ASSERT_TRUE(server.waitForRequests(1));
+    const LoadRun newer = runLoad(server.url("/fast.m3u"), true, cacheDir);
+    ASSERT_TRUE(newer.library);
+    EXPECT_EQ(newer.library->live.size(), 1);
+    ASSERT_TRUE(waitForFuture(older));
+    EXPECT_TRUE(older.isCanceled());
+    EXPECT_EQ(olderReports.size(), 1); // only its first report; nothing after it was superseded
+}
+
+namespace {
+
+QByteArray guideXml()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto stamp = [](const QDateTime &t) { return t.toString("yyyyMMddHHmmss").toLatin1() + " +0000"; };
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n<channel id=\"c0\"><display-name>News 0</display-name></channel>\n"
+           "<programme start=\"" + stamp(now.addSecs(-600)) + "\" stop=\"" + stamp(now.addSecs(1800))
+         + "\" channel=\"c0\"><title>Morning News</title><desc>Headlines</desc></programme>\n</tv>\n";
+}
+
+GuidePtr runFetchGuide(const QString &url, bool force, const QString &cacheDir)
+{
+    QFuture<GuidePtr> future = fetchGuide(url, force, cacheDir);
+    EXPECT_TRUE(waitForFuture(future));
+    EXPECT_EQ(futureErrorMessage(future), "");
+    return future.result();
+}
+
+} // namespace
+
+TEST_F(M3uRoad, GuideFetchingAndItsCache)
+{
+    server.route("/epg.xml", TestHttpResponse::make(200, guideXml()));
+    server.route("/broken.xml", TestHttpResponse::make(500, "no"));
+    const QString url = server.url("/epg.xml");
+
+    EXPECT_EQ(runFetchGuide("  ", false, cacheDir), emptyGuide());
+    EXPECT_EQ(runFetchGuide("file:///etc/passwd", false, cacheDir), emptyGuide());
+    EXPECT_EQ(runFetchGuide(server.url("/broken.xml"), false, cacheDir), emptyGuide());
+
+    const GuidePtr fresh = runFetchGuide(" " + url + " ", false, cacheDir);
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh, emptyGuide());
+    EXPECT_EQ(fresh->programmeCount, 1);
+    EXPECT_EQ(server.requestCount("/epg.xml"), 1);
+
+    const GuidePtr cached = runFetchGuide(url, false, cacheDir);
+    EXPECT_EQ(cached->programmeCount, 1);
+    EXPECT_EQ(server.requestCount("/epg.xml"), 1);
+
+    // A cached guide of 128 bytes is downloaded again; with force always.
+    const QString file = QDir(cacheDir).filePath(epgCacheFileName(url));
+    writeFile(file, QByteArray(128, ' '));
+    runFetchGuide(url, false, cacheDir);
+    EXPECT_EQ(server.requestCount("/epg.xml"), 2);
+    runFetchGuide(url, true, cacheDir);
+    EXPECT_EQ(server.requestCount("/epg.xml"), 3);
+
+    // A failed download gives the empty guide, even with a usable cache file of another run.
+    server.route("/epg.xml", TestHttpResponse::make(404, "gone"));
+    EXPECT_EQ(runFetchGuide(url, true, cacheDir), emptyGuide());
+}

@@ -1,0 +1,542 @@
+// test-labels: net
+// The Xtream road against a loopback panel that answers every action the program uses.
+#include "xtreamclient.h"
+
+#include "futurewait.h"
+#include "httpclient.h"
+#include "libraryloader.h"
+#include "testhttpserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace zelvani;
+
+namespace {
+
+const QByteArray kAuth = R"({"user_info":{"auth":1,"status":"Active","exp_date":"1893456000","active_cons":"1","max_connections":2}})";
+const QByteArray kLiveCats = R"([{"category_id":"1","category_name":" UK &amp; Ireland "},{"category_id":2,"category_name":"Adult"},{"category_id":"","category_name":"x"}])";
+const QByteArray kLive = R"([
+ {"num":1,"name":"UK: BBC One &amp; Two","stream_id":101,"stream_icon":" http://logo/1.png ","epg_channel_id":"bbc1.uk","category_id":"1"},
+ {"name":"#### SPORTS ####","stream_id":"102","category_id":"1"},
+ {"name":"Sky Sports","stream_id":"103","category_id":7},
+ {"name":"XXX Adult Channel","stream_id":104.0,"category_id":2},
+ {"name":"","stream_id":105},
+ {"name":"No id"},
+ "not an object"])";
+const QByteArray kVodCats = R"([{"category_id":"10","category_name":"French Films"}])";
+const QByteArray kVod = R"J([
+ {"name":"FR: Am\u00e9lie 2001","stream_id":"201","category_id":"10","container_extension":"mkv","tmdb":"194"},
+ {"name":"Film Two (1999)","stream_id":202,"container_extension":"  ","tmdb_id":603},
+ {"name":"Film Three","stream_id":203,"category_id":"99"}])J";
+const QByteArray kSeriesCats = R"([{"category_id":"20","category_name":"Drama"}])";
+const QByteArray kSeries = R"([
+ {"series_id":"301","name":"Dark","category_id":"20","cover":"http://c/d.jpg","tmdb":"70523"},
+ {"series_id":302,"name":"Hot XXX Stuff","category_id":"20"}])";
+
+// A panel at /panel with fixed answers per action; answers can be changed between loads.
+class FakePanel
+{
+public:
+    FakePanel()
+    {
+        set("", TestHttpResponse::json(kAuth));
+        set("get_live_categories", TestHttpResponse::json(kLiveCats));
+        TestHttpResponse live = TestHttpResponse::json(kLive);
+        live.gzip = TestHttpResponse::Gzip::WithHeader;
+        set("get_live_streams", live);
+        set("get_vod_categories", TestHttpResponse::json(kVodCats));
+        set("get_vod_streams", TestHttpResponse::make(200, kVod, "text/html")); // no JSON type, ASCII escapes
+        set("get_series_categories", TestHttpResponse::json(kSeriesCats));
+        set("get_series", TestHttpResponse::json(kSeries));
+        server.route("/panel/player_api.php", [this](const TestHttpRequest &r) {
+            QMutexLocker lock(&m_mutex);
+            if (r.queryValue("username") != "user" || r.queryValue("password") != "pass")
+                return TestHttpResponse::json(R"({"user_info":{"auth":0}})");
+            return m_answers.value(r.queryValue("action"), TestHttpResponse::make(404, "unknown action"));
+        });
+    }
+    void set(const QString &action, TestHttpResponse answer)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_answers.insert(action, std::move(answer));
+    }
+    QString url(const QString &user = "user", const QString &pass = "pass") const
+    {
+        return server.url("/panel/get.php?username=" + user + "&password=" + pass + "&type=m3u_plus");
+    }
+    QStringList actions() const
+    {
+        QStringList list;
+        for (const TestHttpRequest &r : server.requests("/panel/player_api.php"))
+            list.append(r.queryValue("action"));
+        return list;
+    }
+
+    TestHttpServer server;
+
+private:
+    QMutex m_mutex;
+    QHash<QString, TestHttpResponse> m_answers;
+};
+
+struct XtreamRun {
+    QStringList reports;
+    std::optional<PlaylistLibrary> library;
+    QString error;
+};
+
+XtreamRun loadXtream(const XtreamClient &client, bool force, const QString &cacheDir)
+{
+    XtreamRun run;
+    QFuture<PlaylistLibrary> future = client.loadXtreamLibrary(
+        force,
+        [&run](const LoadProgress &p) {
+            run.reports.append(p.stage + u'|' + p.message + u'|' + QString::number(p.fraction.value_or(-1)));
+        },
+        cacheDir);
+    EXPECT_TRUE(waitForFuture(future));
+    run.error = futureErrorMessage(future);
+    if (run.error.isEmpty())
+        run.library = future.result();
+    return run;
+}
+
+template <typename T>
+T await(QFuture<T> future)
+{
+    EXPECT_TRUE(waitForFuture(future));
+    return future.result();
+}
+
+} // namespace
+
+TEST(XtreamClient, FromUrl)
+{
+    struct Case {
+        QString url;
+        QString base; // empty: no client
+        QString user;
+    };
+    const Case cases[] = {
+        {"http://host.example:8080/panel/get.php?username=u&password=p&type=m3u", "http://host.example:8080/panel", "u"},
+        {"http://host.example:80/panel/get.php?username=u&password=p", "http://host.example/panel", "u"},
+        {"https://host.example:443/player_api.php?username=%20u%20&password=p", "https://host.example", "u"},
+        {"https://HOST.example:8443/a/b//Player_API.php?password=p&username=u", "https://host.example:8443/a/b", "u"},
+        {"http://host.example/get.php?username=u&password=", "", ""},
+        {"http://host.example/get.php?username=u", "", ""},
+        {"http://host.example/list.m3u?username=u&password=p", "", ""},
+        {"host.example/get.php?username=u&password=p", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        const auto client = xtreamClientFromUrl(c.url);
+        ASSERT_EQ(bool(client), !c.base.isEmpty());
+        if (client) {
+            EXPECT_EQ(client->baseUrl(), c.base);
+            EXPECT_EQ(client->username(), c.user);
+        }
+    }
+}
+
+TEST(XtreamClient, UrlFormsEncodeOnlyWhatBreaksTheUrl)
+{
+    const XtreamClient plain("http://h:8080", "user", "pass");
+    EXPECT_EQ(plain.apiUrl({{"action", "get_short_epg"}, {"stream_id", "5"}}),
+              "http://h:8080/player_api.php?username=user&password=pass&action=get_short_epg&stream_id=5");
+    EXPECT_EQ(plain.xmltvUrl(), "http://h:8080/xmltv.php?username=user&password=pass");
+    EXPECT_EQ(plain.liveStreamUrl(7, false), "http://h:8080/live/user/pass/7.ts");
+    EXPECT_EQ(plain.liveStreamUrl(7, true), "http://h:8080/live/user/pass/7.m3u8");
+    EXPECT_EQ(plain.movieUrl(8, "mkv"), "http://h:8080/movie/user/pass/8.mkv");
+    EXPECT_EQ(plain.episodeUrl("9", "mp4"), "http://h:8080/series/user/pass/9.mp4");
+    EXPECT_EQ(XtreamClient("http://H:1/x", "Me", "p").accountKey(), "http://h:1/x|Me");
+
+    const QString password = QString::fromUtf8("p/a?s#s%&+=\xc3\xa9!");
+    const XtreamClient odd("http://h", "us er", password);
+    EXPECT_EQ(odd.liveStreamUrl(1, false), QString::fromUtf8("http://h/live/us%20er/p%2Fa%3Fs%23s%25&+=\xc3\xa9!/1.ts"));
+    EXPECT_EQ(odd.apiUrl(), QString::fromUtf8("http://h/player_api.php?username=us%20er&password=p%2Fa%3Fs%23s%25%26%2B%3D\xc3\xa9!"));
+
+    // The panel reads back exactly what was typed.
+    TestHttpServer server;
+    server.route("/player_api.php", TestHttpResponse::json("{}"));
+    HttpClient client;
+    const XtreamClient live(server.baseUrl(), "us er", password);
+    await(xtreamGet(client, live.apiUrl(), 5));
+    const TestHttpRequest seen = *server.lastRequest();
+    EXPECT_EQ(seen.queryValue("username"), "us er");
+    EXPECT_EQ(seen.queryValue("password"), password);
+    EXPECT_EQ(seen.header("User-Agent"), "ZelvaniPlayer/1.2");
+    EXPECT_EQ(seen.header("Accept"), "application/json");
+}
+
+TEST(XtreamClient, LenientInt)
+{
+    using Json = nlohmann::ordered_json;
+    struct Case {
+        Json value;
+        std::optional<qint64> result;
+    };
+    const Case cases[] = {
+        {Json(42), 42}, {Json(-3), -3}, {Json(7.9), 7}, {Json(" 15 "), 15}, {Json("12.5"), std::nullopt},
+        {Json("abc"), std::nullopt}, {Json(nullptr), std::nullopt}, {Json(true), std::nullopt}, {Json(""), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(lenientInt(c.value), c.result) << c.value.dump();
+}
+
+TEST(XtreamClient, XtreamGetAnswersOnlyGoodBodies)
+{
+    TestHttpServer server;
+    server.route("/ok", TestHttpResponse::json("[1]"));
+    server.route("/latin", TestHttpResponse::make(200, "caf\xe9", "text/plain"));
+    server.route("/utf8json", TestHttpResponse::json("\"caf\xc3\xa9\""));
+    server.route("/empty", TestHttpResponse::json(""));
+    server.route("/error", TestHttpResponse::json("[1]", 500));
+    TestHttpResponse slow = TestHttpResponse::json("[1]");
+    slow.delayMs = 1500;
+    server.route("/slow", slow);
+    HttpClient client;
+    struct Case {
+        const char *path;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {"/ok", QString("[1]")},
+        {"/latin", QString::fromUtf8("caf\xc3\xa9")},
+        {"/utf8json", QString::fromUtf8("\"caf\xc3\xa9\"")},
+        {"/empty", std::nullopt},
+        {"/error", std::nullopt},
+        {"/slow", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(await(xtreamGet(client, server.url(c.path), 1)), c.text) << c.path;
+    EXPECT_EQ(await(xtreamGet(client, TestHttpServer::refusedUrl(), 1)), std::nullopt);
+}
+
+class XtreamRoad : public testing::Test
+{
+protected:
+    void SetUp() override { cacheDir = m_dir.filePath("cache"); }
+    XtreamClient client() const { return *xtreamClientFromUrl(panel.url()); }
+    QString cacheFile(const QString &name) const
+    {
+        return QDir(cacheDir).filePath(xtreamCacheFolderName(client().accountKey()) + "/" + name);
+    }
+
+    QTemporaryDir m_dir;
+    QString cacheDir;
+    FakePanel panel;
+};
+
+TEST_F(XtreamRoad, BuildsTheLibraryThenReusesTheCache)
+{
+    const XtreamRun fresh = loadXtream(client(), false, cacheDir);
+    ASSERT_TRUE(fresh.library) << fresh.error.toStdString();
+    EXPECT_EQ(fresh.reports, (QStringList{"downloading|Connecting to your library...|0.15",
+                                          "downloading|Loading Live TV, Movies & Series...|0.35",
+                                          "indexing|Indexing Live TV, Movies & Series...|0.78"}));
+    QStringList actions = panel.actions();
+    actions.sort();
+    EXPECT_EQ(actions, (QStringList{"", "get_live_categories", "get_live_streams", "get_series", "get_series_categories",
+                                    "get_vod_categories", "get_vod_streams"}));
+    for (const TestHttpRequest &r : panel.server.requests())
+        EXPECT_TRUE(r.query.startsWith("username=user&password=pass")) << r.query.toStdString();
+
+    const PlaylistLibrary &lib = *fresh.library;
+    const QString base = panel.server.url("/panel");
+    EXPECT_TRUE(lib.isXtream);
+    EXPECT_FALSE(lib.fromCache);
+    EXPECT_EQ(lib.epgUrl, base + "/xmltv.php?username=user&password=pass");
+    ASSERT_TRUE(lib.account);
+    EXPECT_EQ(lib.account->status, "Active");
+    EXPECT_EQ(lib.account->expiresAt, QDateTime::fromSecsSinceEpoch(1893456000, Qt::UTC));
+    EXPECT_EQ(lib.account->activeConnections, 1);
+    EXPECT_EQ(lib.account->maxConnections, 2);
+
+    ASSERT_EQ(lib.live.size(), 3);
+    const PlaylistEntry &bbc = lib.live[0];
+    EXPECT_EQ(bbc.id, "xt_live_101");
+    EXPECT_EQ(bbc.name, "UK: BBC One & Two");
+    EXPECT_EQ(bbc.title, "BBC One & Two");
+    EXPECT_EQ(bbc.url, base + "/live/user/pass/101.ts");
+    EXPECT_EQ(bbc.alternateUrl, base + "/live/user/pass/101.m3u8");
+    EXPECT_EQ(bbc.logoUrl, "http://logo/1.png");
+    EXPECT_EQ(bbc.group, "UK & Ireland");
+    EXPECT_EQ(bbc.regionCode, "UK");
+    EXPECT_EQ(bbc.epgChannelId, "bbc1.uk");
+    EXPECT_EQ(bbc.epgName, bbc.name);
+    EXPECT_EQ(bbc.streamId, 101);
+    EXPECT_EQ(lib.live[1].id, "xt_live_103");
+    EXPECT_EQ(lib.live[1].group, "Live TV");
+    EXPECT_EQ(lib.live[1].genreTag, "sports");
+    EXPECT_EQ(lib.live[2].id, "xt_live_104");
+    EXPECT_TRUE(lib.live[2].isAdult);
+
+    ASSERT_EQ(lib.movies.size(), 3);
+    EXPECT_EQ(lib.movies[0].name, QString::fromUtf8("FR: Am\xc3\xa9lie 2001"));
+    EXPECT_EQ(lib.movies[0].url, base + "/movie/user/pass/201.mkv");
+    EXPECT_EQ(lib.movies[0].alternateUrl, lib.movies[0].url);
+    EXPECT_EQ(lib.movies[0].year, "2001");
+    EXPECT_EQ(lib.movies[0].tmdbId, 194);
+    EXPECT_EQ(lib.movies[0].group, "French Films");
+    EXPECT_EQ(lib.movies[0].kind, MediaKind::Movie);
+    EXPECT_EQ(lib.movies[1].url, base + "/movie/user/pass/202.mp4"); // extension of spaces
+    EXPECT_EQ(lib.movies[1].tmdbId, 603);
+    EXPECT_EQ(lib.movies[1].year, "1999");
+    EXPECT_EQ(lib.movies[2].url, base + "/movie/user/pass/203.mp4"); // no extension
+    EXPECT_EQ(lib.movies[2].group, "Movies");
+
+    ASSERT_EQ(lib.series.size(), 1); // the adult series is left out
+    EXPECT_EQ(lib.series[0].id, "xt_series_301");
+    EXPECT_EQ(lib.series[0].title, "Dark");
+    EXPECT_EQ(lib.series[0].group, "Drama");
+    EXPECT_EQ(lib.series[0].seriesId, 301);
+    EXPECT_EQ(lib.series[0].tmdbId, 70523);
+    EXPECT_TRUE(lib.series[0].needsSeriesInfo());
+    EXPECT_EQ(lib.entriesById.size(), 6);
+    EXPECT_TRUE(lib.entriesById.contains("xt_vod_202"));
+    EXPECT_GT(lib.sizeBytes, kLive.size());
+    // Group texts are shared instances.
+    EXPECT_TRUE(lib.live[0].group.constData() == lib.entriesById.value("xt_live_101").group.constData());
+
+    panel.server.clearRequests();
+    const XtreamRun cached = loadXtream(client(), false, cacheDir);
+    ASSERT_TRUE(cached.library);
+    EXPECT_EQ(cached.reports, (QStringList{"cached|Checking account & opening cached library...|0.15",
+                                           "indexing|Indexing Live TV, Movies & Series...|0.78"}));
+    EXPECT_EQ(panel.actions(), QStringList{""}); // the account request only
+    EXPECT_TRUE(cached.library->fromCache);
+    EXPECT_EQ(cached.library->live.size(), 3);
+    EXPECT_EQ(QFile::permissions(QFileInfo(cacheFile("auth.json")).path()) & 0x0077, 0);
+}
+
+TEST_F(XtreamRoad, FailuresOfTheApi)
+{
+    struct Case {
+        const char *name;
+        QList<QPair<QString, TestHttpResponse>> answers;
+        QString error; // empty: the load works
+    };
+    const TestHttpResponse down = TestHttpResponse::make(500, "down");
+    const TestHttpResponse html = TestHttpResponse::make(200, "<html>maintenance</html>", "text/html");
+    const TestHttpResponse empty = TestHttpResponse::json("");
+    const Case cases[] = {
+        {"all stream lists fail", {{"get_live_streams", down}, {"get_vod_streams", down}, {"get_series", down}},
+         "Xtream API did not respond."},
+        {"stream lists are not JSON", {{"get_live_streams", html}, {"get_vod_streams", empty}, {"get_series", html}},
+         "Xtream API did not respond."},
+        {"one list is enough", {{"get_live_streams", down}, {"get_vod_streams", down}}, ""},
+        {"account refused", {{"", TestHttpResponse::json(R"({"user_info":{"auth":"0"}})")}}, "Xtream account was refused."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePanel host;
+        for (const auto &answer : c.answers)
+            host.set(answer.first, answer.second);
+        const XtreamRun run = loadXtream(*xtreamClientFromUrl(host.url()), true, cacheDir);
+        EXPECT_EQ(run.error, c.error);
+        if (c.error.isEmpty()) {
+            ASSERT_TRUE(run.library);
+            EXPECT_TRUE(run.library->live.isEmpty());
+            EXPECT_EQ(run.library->series.size(), 1);
+        }
+    }
+}
+
+TEST_F(XtreamRoad, AFailedListIsNotCachedAsFresh)
+{
+    panel.set("get_vod_streams", TestHttpResponse::make(503, "busy"));
+    const XtreamRun first = loadXtream(client(), false, cacheDir);
+    ASSERT_TRUE(first.library) << first.error.toStdString();
+    EXPECT_TRUE(first.library->movies.isEmpty());
+    EXPECT_FALSE(QFile::exists(cacheFile("vod_streams.json")));
+
+    panel.set("get_vod_streams", TestHttpResponse::json(kVod));
+    panel.server.clearRequests();
+    const XtreamRun second = loadXtream(client(), false, cacheDir);
+    ASSERT_TRUE(second.library);
+    EXPECT_EQ(panel.actions().size(), 7); // asked again
+    EXPECT_EQ(second.library->movies.size(), 3);
+}
+
+TEST_F(XtreamRoad, AccountAnswerRefreshesAuthFileOnlyWhenAnObject)
+{
+    ASSERT_TRUE(loadXtream(client(), false, cacheDir).library);
+    panel.set("", TestHttpResponse::json("[]"));
+    const XtreamRun run = loadXtream(client(), false, cacheDir);
+    ASSERT_TRUE(run.library);
+    ASSERT_TRUE(run.library->account); // the previous auth.json stays
+    EXPECT_EQ(run.library->account->maxConnections, 2);
+
+    panel.set("", TestHttpResponse::json(R"({"user_info":{"auth":1,"status":"Expired","exp_date":null}})"));
+    const XtreamRun updated = loadXtream(client(), false, cacheDir);
+    ASSERT_TRUE(updated.library && updated.library->account);
+    EXPECT_EQ(updated.library->account->status, "Expired");
+    EXPECT_EQ(updated.library->account->expiresAt, std::nullopt);
+    EXPECT_EQ(updated.library->account->maxConnections, 1);
+}
+
+// ---- short guide and series info ----
+
+TEST(ShortEpg, DecodeText)
+{
+    struct Case {
+        QByteArray in;
+        QString out;
+    };
+    const Case cases[] = {
+        {"SGVsbG8=", "Hello"},
+        {QByteArray("  ") + QString::fromUtf8("\xc3\x9cnic\xc3\xb8" "de").toUtf8().toBase64() + " ", QString::fromUtf8("\xc3\x9cnic\xc3\xb8" "de")},
+        {"QSAmYW1wOyBC", "A & B"},           // Base64 of "A &amp; B"
+        {"6Q==", "6Q=="},                     // decodes to a lone 0xE9: not UTF-8
+        {"Tom &amp; Jerry", "Tom & Jerry"},   // not Base64
+        {"   ", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(decodeShortEpgText(QString::fromUtf8(c.in)), c.out) << c.in.toStdString();
+}
+
+TEST(ShortEpg, ListingsCacheAndFailures)
+{
+    TestHttpServer server;
+    const QByteArray listing = R"({"epg_listings":[
+      {"title":"TW9ybmluZyBOZXdz","description":"SMOpbGxvICZhbXA7IGJ5ZQ==","start_timestamp":"1700000000","stop_timestamp":1700003600},
+      {"title":"Plain &amp; Title","start_timestamp":0,"stop_timestamp":0,"start":"2024-01-01 10:00:00","end":"2024-01-01T11:30:00Z"},
+      {"title":"","start_timestamp":1700000000,"stop_timestamp":1700003600},
+      {"title":"Bad time","start":"soon","end":"later"},
+      "junk"]})";
+    server.route("/player_api.php", [listing](const TestHttpRequest &r) {
+        const QString id = r.queryValue("stream_id");
+        if (id == "1")
+            return TestHttpResponse::json(listing);
+        if (id == "2")
+            return TestHttpResponse::json(R"({"epg_listings":[]})");
+        if (id == "3")
+            return TestHttpResponse::make(503, "busy");
+        return TestHttpResponse::json("not json");
+    });
+    const XtreamClient client(server.baseUrl(), "user", "pass");
+
+    const QList<EpgProgramme> programmes = await(client.fetchShortEpg(1));
+    ASSERT_EQ(programmes.size(), 2);
+    EXPECT_EQ(programmes[0].title, "Morning News");
+    EXPECT_EQ(programmes[0].description, QString::fromUtf8("H\xc3\xa9llo & bye"));
+    EXPECT_EQ(programmes[0].start, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
+    EXPECT_EQ(programmes[0].stop, QDateTime::fromSecsSinceEpoch(1700003600, Qt::UTC));
+    EXPECT_EQ(programmes[1].title, "Plain & Title");
+    EXPECT_EQ(programmes[1].start, QDateTime(QDate(2024, 1, 1), QTime(10, 0), Qt::LocalTime).toUTC());
+    EXPECT_EQ(programmes[1].stop, QDateTime(QDate(2024, 1, 1), QTime(11, 30), Qt::UTC));
+    const TestHttpRequest seen = *server.lastRequest();
+    EXPECT_EQ(seen.query, "username=user&password=pass&action=get_short_epg&stream_id=1&limit=8");
+
+    struct Case {
+        qint64 stream;
+        int requestsAfterTwoCalls; // cached answers cost one request
+    };
+    const Case cases[] = {{1, 1}, {2, 1}, {3, 2}, {4, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stream);
+        await(client.fetchShortEpg(c.stream));
+        EXPECT_TRUE(await(client.fetchShortEpg(c.stream)).size() == (c.stream == 1 ? 2 : 0));
+        int count = 0;
+        for (const TestHttpRequest &r : server.requests())
+            count += r.queryValue("stream_id") == QString::number(c.stream);
+        EXPECT_EQ(count, c.stream == 1 ? 1 : c.requestsAfterTwoCalls);
+    }
+    EXPECT_TRUE(await(XtreamClient(TestHttpServer::refusedUrl(), "u", "p").fetchShortEpg(1)).isEmpty());
+}
+
+TEST(SeriesInfo, SeasonsEpisodesAndCaching)
+{
+    TestHttpServer server;
+    const QByteArray byObject = R"({"info":{},"episodes":{
+        "1":[{"id":"5001","episode_num":2,"title":"EN: Second","container_extension":"mkv"},
+             {"id":"5000","episode_num":"1","title":""},
+             {"id":" ","title":"no id"}],
+        "3":[{"id":"5002"}],
+        "x":"not an array"}})";
+    const QByteArray byArray = R"({"episodes":[[{"id":"a1","episode_num":1},{"id":"a2","episode_num":2},{"id":"a3"}],
+                                              [{"id":"b1","episode_num":1,"title":"Tom &amp; Jerry"}]]})";
+    TestHttpResponse slowObject = TestHttpResponse::json(byObject);
+    slowObject.delayMs = 200;
+    server.route("/player_api.php", [=](const TestHttpRequest &r) {
+        const QString id = r.queryValue("series_id");
+        if (id == "401")
+            return slowObject;
+        if (id == "402")
+            return TestHttpResponse::json(byArray);
+        if (id == "403")
+            return TestHttpResponse::make(503, "busy");
+        return TestHttpResponse::json("<html>");
+    });
+    const XtreamClient client(server.baseUrl(), "user", "pass");
+    SeriesEntry dark;
+    dark.id = "xt_series_401";
+    dark.title = "Dark";
+    dark.coverUrl = "http://c/d.jpg";
+    dark.group = "Drama";
+    dark.quality = "HD";
+    dark.seriesId = 401;
+
+    // Two callers at once share one request; a later one is answered from the cache.
+    QFuture<SeriesEntry> first = client.fetchSeriesInfo(dark);
+    QFuture<SeriesEntry> second = client.fetchSeriesInfo(dark);
+    const SeriesEntry filled = await(first);
+    EXPECT_EQ(await(second), filled);
+    EXPECT_EQ(await(client.fetchSeriesInfo(dark)), filled);
+    EXPECT_EQ(server.requestCount("/player_api.php"), 1);
+    EXPECT_EQ(server.lastRequest()->query, "username=user&password=pass&action=get_series_info&series_id=401");
+
+    EXPECT_EQ(filled.seasons.seasonNumbers(), (QList<int>{1, 3}));
+    EXPECT_EQ(filled.episodeCount, 3);
+    const QList<SeriesEpisode> one = filled.seasons.episodes(1);
+    ASSERT_EQ(one.size(), 2);
+    EXPECT_EQ(one[0].episode, 1);
+    EXPECT_EQ(one[0].entry.id, "xt_ep_5000");
+    EXPECT_EQ(one[0].entry.title, "Dark S01E01");
+    EXPECT_EQ(one[0].entry.name, "Dark S01E01");
+    EXPECT_EQ(one[0].entry.url, server.baseUrl() + "/series/user/pass/5000.mp4");
+    EXPECT_EQ(one[1].entry.name, "EN: Second");
+    EXPECT_EQ(one[1].entry.title, "Second");
+    EXPECT_EQ(one[1].entry.url, server.baseUrl() + "/series/user/pass/5001.mkv");
+    EXPECT_EQ(one[1].entry.logoUrl, "http://c/d.jpg");
+    EXPECT_EQ(one[1].entry.group, "Drama");
+    EXPECT_EQ(one[1].entry.kind, MediaKind::Series);
+    EXPECT_EQ(one[1].entry.streamId, 5001);
+    EXPECT_EQ(filled.seasons.episodes(3).value(0).entry.title, "Dark S03E01");
+
+    SeriesEntry other = dark;
+    other.seriesId = 402;
+    const SeriesEntry byArrays = await(client.fetchSeriesInfo(other));
+    EXPECT_EQ(byArrays.seasons.seasonNumbers(), (QList<int>{1, 2}));
+    EXPECT_EQ(byArrays.seasons.episodes(1).value(2).episode, 3); // no number: count so far + 1
+    EXPECT_EQ(byArrays.seasons.episodes(1).value(2).entry.streamId, std::nullopt);
+    EXPECT_EQ(byArrays.seasons.episodes(2).value(0).entry.title, "Tom & Jerry");
+
+    // A busy panel answers the series unchanged and is asked again next time.
+    SeriesEntry busy = dark;
+    busy.seriesId = 403;
+    EXPECT_EQ(await(client.fetchSeriesInfo(busy)), busy);
+    await(client.fetchSeriesInfo(busy));
+    EXPECT_EQ(server.requestCount("/player_api.php"), 4);
+
+    SeriesEntry broken = dark;
+    broken.seriesId = 404;
+    QFuture<SeriesEntry> failing = client.fetchSeriesInfo(broken);
+    ASSERT_TRUE(waitForFuture(failing));
+    EXPECT_FALSE(futureErrorMessage(failing).isEmpty());
+
+    SeriesEntry local = dark;
+    local.seriesId.reset();
+    EXPECT_EQ(await(client.fetchSeriesInfo(local)), local);
+
+    clearXtreamCaches();
+    await(client.fetchSeriesInfo(dark));
+    EXPECT_EQ(server.requestCount("/player_api.php"), 6);
+}

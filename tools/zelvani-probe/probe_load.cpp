@@ -1,0 +1,127 @@
+// load: a playlist source loaded as the program loads it (Xtream first for an Xtream account, the
+// M3U road otherwise or when that fails), every progress report, the guide, then the summary.
+#include "probecommands.h"
+
+#include "futureutil.h"
+#include "httpclient.h"
+#include "librarysummary.h"
+#include "libraryloader.h"
+#include "xtreamclient.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <variant>
+
+using namespace zelvani;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string dump(const Json &json)
+{
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+template <typename T>
+void waitFor(const QFuture<T> &future)
+{
+    while (!future.isFinished()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::usleep(500);
+    }
+}
+
+void printReport(const LoadProgress &p)
+{
+    printLine(dump({{"stage", p.stage.toStdString()},
+                    {"message", p.message.toStdString()},
+                    {"fraction", p.fraction ? Json(*p.fraction) : Json(nullptr)}}));
+}
+
+// The library, or the failure's message.
+std::variant<PlaylistLibrary, QString> loadSource(const QString &url, bool force, const QString &cacheDir)
+{
+    printReport(force ? LoadProgress{QStringLiteral("downloading"), QStringLiteral("Refreshing library..."), {}}
+                      : LoadProgress{QStringLiteral("cached"), QStringLiteral("Opening library..."), {}});
+    if (const auto client = xtreamClientFromUrl(url)) {
+        QFuture<PlaylistLibrary> xtream = client->loadXtreamLibrary(force, printReport, cacheDir);
+        waitFor(xtream);
+        try {
+            return xtream.result();
+        } catch (const AppError &error) {
+            std::fprintf(stderr, "Xtream road failed, taking the M3U road: %s\n", qPrintable(error.message()));
+        }
+    }
+    QFuture<PlaylistLibrary> m3u = loadM3uLibrary(url, force, printReport, cacheDir);
+    waitFor(m3u);
+    try {
+        return m3u.result();
+    } catch (const AppError &error) {
+        return userMessage(error);
+    }
+}
+
+int loadCommand(const QStringList &args)
+{
+    const QStringList urls = positionalArgs(args, {QStringLiteral("--guide"), QStringLiteral("--cache-dir")});
+    if (urls.size() != 1) {
+        std::fprintf(stderr, "usage: zelvani-probe load URL [--guide URL] [--force] [--cache-dir D]\n");
+        return 2;
+    }
+    const QString url = urls.first();
+    const bool force = hasFlag(args, QStringLiteral("--force"));
+    const QString cacheDir = optionValue(args, QStringLiteral("--cache-dir"));
+
+    auto loaded = loadSource(url, force, cacheDir);
+    if (const QString *error = std::get_if<QString>(&loaded)) {
+        printLine(dump({{"error", error->toStdString()}}));
+        return 1;
+    }
+    const PlaylistLibrary &library = std::get<PlaylistLibrary>(loaded);
+
+    QString guideUrl = optionValue(args, QStringLiteral("--guide"));
+    if (guideUrl.isEmpty() && library.epgUrl)
+        guideUrl = *library.epgUrl;
+    if (guideUrl.isEmpty())
+        guideUrl = deriveXmltvUrl(url);
+    Json guide = nullptr;
+    if (!guideUrl.isEmpty()) {
+        QFuture<GuidePtr> fetched = fetchGuide(guideUrl, force, cacheDir);
+        waitFor(fetched);
+        try {
+            const GuidePtr epg = fetched.result();
+            guide = {{"url", redactUrl(guideUrl).toStdString()},
+                     {"channels", epg->programmesByChannel.size()},
+                     {"programmes", epg->programmeCount}};
+        } catch (const AppError &error) {
+            guide = {{"url", redactUrl(guideUrl).toStdString()}, {"error", error.message().toStdString()}};
+        }
+    }
+
+    Json summary = librarySummaryJson(library);
+    if (library.epgUrl)
+        summary["epgUrl"] = redactUrl(*library.epgUrl).toStdString();
+    summary["fromCache"] = library.fromCache;
+    summary["isXtream"] = library.isXtream;
+    summary["sizeBytes"] = library.sizeBytes;
+    if (library.account) {
+        summary["account"] = {{"status", library.account->status.toStdString()},
+                              {"expiresAt", library.account->expiresAt
+                                                ? Json(library.account->expiresAt->toString(Qt::ISODate).toStdString())
+                                                : Json(nullptr)},
+                              {"activeConnections", library.account->activeConnections},
+                              {"maxConnections", library.account->maxConnections}};
+    }
+    summary["guide"] = guide;
+    printLine(dump(summary));
+    return 0;
+}
+
+ProbeCommandRegistration load{{"load", "URL [--guide URL] [--force] [--cache-dir D]", loadCommand}};
+
+} // namespace
