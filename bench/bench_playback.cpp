@@ -27,6 +27,7 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Zelvani_PlaybackPlugin)
+Q_IMPORT_QML_PLUGIN(Zelvani_ControlsPlugin)
 
 using namespace zelvani;
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Zelvani.Controls
 
 // Bottom bar: seek row, main row and, in a narrow pane, the compact row.
 Item {
@@ -40,7 +41,7 @@ Item {
                 id: elapsed
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.st.formatTime(bar.st.positionNotifier)
-                color: "white"; font.family: "JetBrains Mono"; font.pixelSize: 12
+                color: "white"; font.family: Theme.monoFamily; font.pixelSize: 12
             }
             Slider {
                 id: seek
@@ -62,7 +63,7 @@ Item {
                 id: total
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.st.formatTime(bar.st.durationNotifier)
-                color: Qt.rgba(1, 1, 1, 0.6); font.family: "JetBrains Mono"; font.pixelSize: 12
+                color: Qt.rgba(1, 1, 1, 0.6); font.family: Theme.monoFamily; font.pixelSize: 12
             }
         }
 

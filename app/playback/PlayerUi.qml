@@ -1,6 +1,7 @@
 import QtQuick
 import Zelvani.Playback
 import QtQuick.Controls
+import Zelvani.Controls
 
 // The player UI shared by the embedded pane, the standalone page and the full-window route:
 // video slot, gestures, spinner, messages, error panel, centre Play and the fading controls.
@@ -134,12 +135,11 @@ FocusScope {
                     background: Rectangle { radius: 8; color: "transparent"; border.color: "white"; border.width: 1 }
                     onClicked: ui.runBack()
                 }
-                Button {
+                AccentButton {
                     id: retry
                     text: "Retry"
-                    palette.buttonText: "white"
-                    background: Rectangle { radius: 8; color: "#E11D48" }
-                    onClicked: ui.viewState.playItem()
+                    glyph: "\ue5d5"
+                    onActivated: ui.viewState.playItem()
                 }
             }
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import Zelvani.Playback
+import Zelvani.Controls
 
 // The one player of the application: one entry, its own engine and overlay, embedded as a
 // preview or standalone as a whole page. Callbacks are functions; null hides their controls.
@@ -89,7 +90,7 @@ FocusScope {
         color: "#0A090E"
         radius: playerView.standalone ? 0 : 14
         border.width: playerView.standalone ? 0 : 1
-        border.color: "#2A2733"
+        border.color: Theme.palette.border
         Column {
             anchors.centerIn: parent
             spacing: 10

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Zelvani_PlaybackPlugin)
+Q_IMPORT_QML_PLUGIN(Zelvani_ControlsPlugin)
 
 using namespace zelvani;
 
