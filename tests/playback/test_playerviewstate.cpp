@@ -1,5 +1,6 @@
 // The player view's state against a scripted engine: opens, failover, reconnects, generations,
 // inputs, controls, keys and gestures.
+#include "epgguide.h"
 #include "fakeengine.h"
 #include "playerviewstate.h"
 
@@ -410,6 +411,21 @@ TEST(PlayerViewState, TimeAndRateTexts)
     EXPECT_EQ(formatPlaybackRate(0.75), QStringLiteral("0.75x"));
     EXPECT_EQ(formatPlaybackRate(1.5), QStringLiteral("1.5x"));
     EXPECT_EQ(formatPlaybackRate(2.0), QStringLiteral("2.0x"));
+}
+
+TEST(PlayerViewState, ProgrammeLineFromTheGuideRecordOrAMap)
+{
+    Harness h(liveEntry());
+    EpgProgramme p;
+    p.title = QStringLiteral("Evening News");
+    p.start = QDateTime(QDate(2026, 1, 5), QTime(18, 0), Qt::UTC);
+    p.stop = QDateTime(QDate(2026, 1, 5), QTime(18, 30), Qt::UTC);
+    h.state->setProgramme(QVariant::fromValue(p));
+    EXPECT_EQ(h.state->programmeLine(), QStringLiteral("Evening News · ") + p.timeRangeText());
+    h.state->setProgramme(QVariantMap{{QStringLiteral("title"), QStringLiteral("Sport")}});
+    EXPECT_EQ(h.state->programmeLine(), QStringLiteral("Sport"));
+    h.state->setProgramme(QVariant());
+    EXPECT_TRUE(h.state->programmeLine().isEmpty());
 }
 
 TEST(PlayerViewState, TrackChoices)
