@@ -33,12 +33,6 @@ std::unique_ptr<MpvEngine> startedPlayerEngine()
     return engine;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 const StreamHeaders userAgent{{QStringLiteral("User-Agent"), QStringLiteral("ZelvaniPlayer/1.2")}};
 
@@ -143,7 +137,7 @@ TEST(MpvEngine, GoodStreamPlaysWithTheProductUserAgent)
     const StreamFixtures &fx = StreamFixtures::get();
     ASSERT_TRUE(fx.ok) << fx.error.toStdString();
     TestHttpServer server;
-    server.route(QStringLiteral("/live/1.ts"), TestHttpResponse::make(200, fileBytes(fx.tsPath), "video/mp2t"));
+    server.route(QStringLiteral("/live/1.ts"), TestHttpResponse::make(200, fixtureBytes(fx.tsPath), "video/mp2t"));
     server.serveDirectory(QStringLiteral("/hls/"), fx.hlsDir);
     auto engine = startedPlayerEngine();
 
@@ -210,7 +204,7 @@ TEST(MpvEngine, StaleEventsOfAReplacedStreamAreDropped)
     TestHttpResponse late = TestHttpResponse::make(404, "gone");
     late.delayMs = 1500;
     server.route(QStringLiteral("/late.ts"), late);
-    server.route(QStringLiteral("/good.ts"), TestHttpResponse::make(200, fileBytes(fx.tsPath), "video/mp2t"));
+    server.route(QStringLiteral("/good.ts"), TestHttpResponse::make(200, fixtureBytes(fx.tsPath), "video/mp2t"));
     auto engine = startedPlayerEngine();
     QSignalSpy errors(engine.get(), &MediaEngine::errorOccurred);
     QSignalSpy ends(engine.get(), &MediaEngine::endOfFile);
@@ -231,7 +225,7 @@ TEST(MpvEngine, StreamThatDropsMidwayEnds)
     ASSERT_TRUE(fx.ok) << fx.error.toStdString();
     TestHttpServer server;
     // The connection drops a third of the way in and the stream is gone afterwards.
-    const QByteArray bytes = fileBytes(fx.tsPath);
+    const QByteArray bytes = fixtureBytes(fx.tsPath);
     auto served = std::make_shared<std::atomic<int>>(0);
     server.route(QStringLiteral("/drop.ts"), [bytes, served](const TestHttpRequest &) {
         if ((*served)++ > 0)

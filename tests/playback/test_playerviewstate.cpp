@@ -2,6 +2,7 @@
 // inputs, controls, keys and gestures.
 #include "epgguide.h"
 #include "fakeengine.h"
+#include "waituntil.h"
 #include "playerviewstate.h"
 
 #include <QCoreApplication>
@@ -26,18 +27,6 @@ void settle(int ms = 0)
     } while (t.elapsed() < ms);
 }
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 PlaylistEntry liveEntry(QString url = QStringLiteral("http://p/live/1.ts"),
                         QString alt = QStringLiteral("http://p/live/1.m3u8"))
