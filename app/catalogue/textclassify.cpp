@@ -310,7 +310,14 @@ bool isOfflineName(QStringView name)
 
 QString stripPattern(const QString &name, const QRegularExpression &leadingTags)
 {
-    const QRegularExpressionMatch match = leadingTags.match(name);
+    // The callers' leading-tag patterns nest white-space runs, which backtrack quadratically on a
+    // hostile name (a bar and a million spaces). Tag runs are short, and any white space cut off
+    // here is trimmed below anyway, so anchored patterns only look at the head of the name.
+    constexpr qsizetype leadingWindow = 512;
+    QStringView subject = name;
+    if (leadingTags.pattern().startsWith(u'^') && subject.size() > leadingWindow)
+        subject = subject.first(leadingWindow);
+    const QRegularExpressionMatch match = leadingTags.match(subject);
     QString joined;
     QStringView rest = name;
     if (match.hasMatch() && match.capturedLength() > 0) {

@@ -160,6 +160,12 @@ TEST(TextClassify, StripPattern)
     for (const Case &c : cases)
         EXPECT_EQ(stripPattern(u8(c.name), leadingTags), c.expected) << c.name;
 
+    // A hostile name must not hang the parser: the playlist patterns backtrack on long space runs.
+    const QRegularExpression playlistTags(QStringLiteral("^(?:\\|[A-Za-z0-9\\-\\s]{1,10}\\|\\s*|[A-Za-z]{2,4}\\s*[:\\|\\-]\\s*)+"));
+    const QString spaces(1000000, u' ');
+    EXPECT_EQ(stripPattern(QStringLiteral("|") + spaces + QStringLiteral("BBC One"), playlistTags), "BBC One");
+    EXPECT_EQ(stripPattern(QStringLiteral("|UK| ") + spaces + QStringLiteral("BBC One"), playlistTags), "BBC One");
+
     // A match inside the name is cut out too.
     EXPECT_EQ(stripPattern(QStringLiteral("Film (2020) HD"), QRegularExpression(QStringLiteral("\\(\\d{4}\\)"))),
               "Film  HD");
