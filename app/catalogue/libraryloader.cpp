@@ -283,11 +283,13 @@ QString deriveXmltvUrl(const QString &url)
     const std::optional<QString> pass = rawQueryValue(query, QStringLiteral("password"));
     if (!user || !pass || decodedQueryValue(*user).isEmpty() || decodedQueryValue(*pass).isEmpty())
         return {};
+    // Only a get.php that ends the path becomes xmltv.php; the rest of the URL stays as it was.
     QString newPath = path;
-    const qsizetype at = newPath.toLower().lastIndexOf(u"get.php");
-    newPath.replace(at, 7, QStringLiteral("xmltv.php"));
+    if (newPath.endsWith(u"get.php", Qt::CaseInsensitive))
+        newPath.replace(newPath.size() - 7, 7, QStringLiteral("xmltv.php"));
+    const QString fragment = parsed.hasFragment() ? u'#' + parsed.fragment(QUrl::FullyEncoded) : QString();
     return parsed.scheme() + QStringLiteral("://") + parsed.authority(QUrl::FullyEncoded) + newPath
-         + QStringLiteral("?username=") + *user + QStringLiteral("&password=") + *pass;
+         + QStringLiteral("?username=") + *user + QStringLiteral("&password=") + *pass + fragment;
 }
 
 QFuture<PlaylistLibrary> loadM3uLibrary(const QString &url, bool force, ProgressCallback onProgress, const QString &cacheDir)

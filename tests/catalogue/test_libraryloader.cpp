@@ -131,6 +131,8 @@ TEST(DeriveXmltvUrl, GetPhpWithCredentials)
         {"http://h/get.php?username=a", ""},
         {"http://h/playlist.m3u?username=a&password=b", ""},
         {"h/get.php?username=a&password=b", ""},
+        {"http://h/get.php/list?username=a&password=b&type=m3u", "http://h/get.php/list?username=a&password=b"},
+        {"http://h/get.php?username=a&password=b#top", "http://h/xmltv.php?username=a&password=b#top"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(deriveXmltvUrl(c.url), c.xmltv) << c.url.toStdString();
