@@ -266,8 +266,11 @@ WrittenLists writeListFiles(const QString &folder, const QHash<QString, std::opt
         if (it == answers.constEnd() || !it.value())
             continue;
         const QByteArray bytes = it.value()->toUtf8();
+        // The account answer comes here only when it looks like an object and is written as it
+        // came: one that is not JSON then gives no account rather than yesterday's facts.
+        const bool isAccount = qstrcmp(file.name, "auth") == 0;
         simdjson::dom::element document;
-        if (parser.parse(bytes.constData(), size_t(bytes.size())).get(document) != simdjson::SUCCESS) {
+        if (!isAccount && parser.parse(bytes.constData(), size_t(bytes.size())).get(document) != simdjson::SUCCESS) {
             qCInfo(lcCatalogue) << "Xtream list" << name << "is not JSON; not cached";
             continue;
         }

@@ -137,11 +137,13 @@ QFuture<SeriesAnswer> requestSeriesAnswer(const XtreamClient &client, const Seri
     request.headers = apiHeaders();
     request.deadlineMs = 15 * 1000;
     return onDemandClient().get(std::move(request)).then([client, series](const HttpResponse &response) {
-        if (response.status != 200)
-            return SeriesAnswer{series, false};
+        // A body that is not JSON fails whatever the status; a JSON answer other than 200 leaves
+        // the series as it was (and is asked again next time).
         const Json json = parseJson(response.jsonText());
         if (json.is_discarded())
             throw AppError(QStringLiteral("The series information is not readable (%1)").arg(redactUrl(response.url)));
+        if (response.status != 200)
+            return SeriesAnswer{series, false};
         if (!json.is_object())
             return SeriesAnswer{series, true};
         SeasonMap seasons;

@@ -110,6 +110,12 @@ XtreamRun loadXtream(const XtreamClient &client, bool force, const QString &cach
     return run;
 }
 
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
 template <typename T>
 T await(QFuture<T> future)
 {
@@ -382,6 +388,13 @@ TEST_F(XtreamRoad, AccountAnswerRefreshesAuthFileOnlyWhenAnObject)
     EXPECT_EQ(updated.library->account->status, "Expired");
     EXPECT_EQ(updated.library->account->expiresAt, std::nullopt);
     EXPECT_EQ(updated.library->account->maxConnections, 1);
+
+    // An answer that looks like an object but is not JSON is still written: no account.
+    panel.set("", TestHttpResponse::json(R"( {"user_info": )"));
+    const XtreamRun broken = loadXtream(client(), false, cacheDir);
+    ASSERT_TRUE(broken.library);
+    EXPECT_FALSE(broken.library->account);
+    EXPECT_EQ(readAll(cacheFile("auth.json")), R"( {"user_info": )");
 }
 
 // ---- short guide and series info ----
@@ -474,7 +487,9 @@ TEST(SeriesInfo, SeasonsEpisodesAndCaching)
         if (id == "402")
             return TestHttpResponse::json(byArray);
         if (id == "403")
-            return TestHttpResponse::make(503, "busy");
+            return TestHttpResponse::json(R"({"error":"busy"})", 503);
+        if (id == "405")
+            return TestHttpResponse::make(503, "<html>busy</html>", "text/html");
         return TestHttpResponse::json("<html>");
     });
     const XtreamClient client(server.baseUrl(), "user", "pass");
@@ -528,11 +543,15 @@ TEST(SeriesInfo, SeasonsEpisodesAndCaching)
     await(client.fetchSeriesInfo(busy));
     EXPECT_EQ(server.requestCount("/player_api.php"), 4);
 
-    SeriesEntry broken = dark;
-    broken.seriesId = 404;
-    QFuture<SeriesEntry> failing = client.fetchSeriesInfo(broken);
-    ASSERT_TRUE(waitForFuture(failing));
-    EXPECT_FALSE(futureErrorMessage(failing).isEmpty());
+    // A body that is not JSON fails, whatever the status.
+    for (const qint64 id : {404, 405}) {
+        SCOPED_TRACE(id);
+        SeriesEntry broken = dark;
+        broken.seriesId = id;
+        QFuture<SeriesEntry> failing = client.fetchSeriesInfo(broken);
+        ASSERT_TRUE(waitForFuture(failing));
+        EXPECT_FALSE(futureErrorMessage(failing).isEmpty());
+    }
 
     SeriesEntry local = dark;
     local.seriesId.reset();
@@ -540,7 +559,7 @@ TEST(SeriesInfo, SeasonsEpisodesAndCaching)
 
     clearXtreamCaches();
     await(client.fetchSeriesInfo(dark));
-    EXPECT_EQ(server.requestCount("/player_api.php"), 6);
+    EXPECT_EQ(server.requestCount("/player_api.php"), 7);
 }
 
 TEST_F(XtreamRoad, ANewerLoadStopsTheOlderAtOnce)
