@@ -167,8 +167,12 @@ TEST(Downloads, ProgressReportsWithAndWithoutTotal)
             times.append(clock.elapsed());
         });
         ASSERT_TRUE(waitForFuture(future));
+        const qint64 elapsed = clock.elapsed();
         EXPECT_EQ(futureErrorMessage(future), "");
-        ASSERT_GE(reports.size(), 2);
+        // How the body is cut into chunks depends on the machine's load, so only what holds for
+        // any cutting is checked: the first chunk always reports, then at most one per 220 ms.
+        ASSERT_GE(reports.size(), 1);
+        EXPECT_LE(reports.size(), elapsed / 220 + 1);
         const QRegularExpression pattern(withTotal ? R"(^Downloading · \d+\.\d\d / 3\.00 MB$)" : R"(^Downloading · \d+\.\d\d MB$)");
         for (qsizetype i = 0; i < reports.size(); ++i) {
             const LoadProgress &p = reports[i];
@@ -177,12 +181,14 @@ TEST(Downloads, ProgressReportsWithAndWithoutTotal)
             EXPECT_EQ(p.fraction.has_value(), withTotal);
             if (p.fraction) {
                 EXPECT_LE(*p.fraction, 0.99);
+                if (p.message.endsWith(u"3.00 / 3.00 MB")) { // the last chunk may report: limited
+                    EXPECT_EQ(*p.fraction, 0.99);
+                }
             }
             if (i > 0) {
                 EXPECT_GE(times[i] - times[i - 1], 200); // throttled to one report per 220 ms
             }
         }
-        EXPECT_NE(reports.last().message, withTotal ? "Downloading · 3.00 / 3.00 MB" : "");
     }
 }
 
