@@ -139,7 +139,6 @@ struct HttpClient::Exchange {
     bool headSeen = false;
     bool stoppedAtHead = false;
     bool done = false;
-    bool ownDecoding = false; // the caller set Accept-Encoding: Qt leaves the body encoded
     std::unique_ptr<GzipInflater> inflater;
     std::unique_ptr<QFile> file;
     qint64 received = 0;
@@ -178,11 +177,15 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
 
     QNetworkRequest netRequest(QUrl(exchange->request.url));
     netRequest.setTransferTimeout(exchange->request.idleTimeoutMs);
+    bool acceptEncodingSet = false;
     for (const auto &h : exchange->request.headers) {
         netRequest.setRawHeader(h.first, h.second);
-        if (sameName(h.first, "Accept-Encoding"))
-            exchange->ownDecoding = true;
+        acceptEncodingSet = acceptEncodingSet || sameName(h.first, "Accept-Encoding");
     }
+    // The client always decodes the body itself: Qt's own decoding takes a connection closed in
+    // the middle of a compressed body for its end, and hides the wire length that would tell.
+    if (!acceptEncodingSet)
+        netRequest.setRawHeader("Accept-Encoding", "gzip");
     QNetworkReply *reply = m_manager->get(netRequest);
     exchange->reply = reply;
     m_exchanges.append(exchange);
@@ -236,7 +239,7 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
         const qint64 announced = length.toLongLong(&ok);
         ex->total = ok ? announced : -1;
         const QByteArray encoding = ex->response.header("Content-Encoding").trimmed().toLower();
-        if (ex->ownDecoding && (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate"))
+        if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")
             ex->inflater = std::make_unique<GzipInflater>();
         if (ex->request.onHead && !ex->request.onHead(ex->response)) {
             ex->stoppedAtHead = true;
@@ -331,9 +334,8 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
             return;
         }
         // Qt sometimes takes a connection closed early for the end of the body: the announced
-        // length tells (when the bytes counted are the wire's, i.e. Qt did not inflate them).
-        const bool rawBytes = ex->ownDecoding || ex->response.header("Content-Encoding").isEmpty();
-        if (rawBytes && ex->total >= 0 && ex->received < ex->total && ex->response.status != 204
+        // length of the bytes on the wire tells.
+        if (ex->total >= 0 && ex->received < ex->total && ex->response.status != 204
             && ex->response.status != 304) {
             fail(ex, QStringLiteral("Connection closed before the whole answer arrived"));
             return;

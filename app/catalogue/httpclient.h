@@ -4,9 +4,10 @@
 // the app) and answers through futures.
 // - The deadline covers the whole exchange (connection, head and body): a timer aborts the reply.
 // - Headers go out exactly as asked, in order; Qt adds only its transport headers (Host,
-//   Connection, Accept-Language, and Accept-Encoding unless the caller sets one).
-// - A caller that sets Accept-Encoding itself turns Qt's own decoding off; the client then inflates
-//   a gzip or deflate Content-Encoding itself, so callers always see the plain body.
+//   Connection, Accept-Language), and the client asks for "gzip" unless the caller sets
+//   Accept-Encoding.
+// - The client inflates a gzip or deflate Content-Encoding itself (never Qt), so callers always see
+//   the plain body and a compressed body cut short fails like any other.
 // - Only http and https URLs are fetched.
 // - Transport failures (refused, time-out, unreadable body) fail the future with an AppError whose
 //   message names the URL, redacted. A status of 4xx/5xx is an answer, not a failure.

@@ -175,6 +175,15 @@ TEST(HttpClient, StreamsToFileAndRemovesItOnFailure)
     TestHttpResponse drop = TestHttpResponse::make(200, big);
     drop.dropAfterBytes = 1000;
     server.route("/drop", drop);
+    // Cut short while Qt itself inflates the content encoding (noise, so the cut is mid-stream).
+    QByteArray noise(300000, Qt::Uninitialized);
+    quint32 seed = 12345;
+    for (char &c : noise)
+        c = char((seed = seed * 1103515245u + 12345u) >> 24);
+    TestHttpResponse dropZipped = TestHttpResponse::make(200, noise);
+    dropZipped.gzip = TestHttpResponse::Gzip::WithHeader;
+    dropZipped.dropAfterBytes = 1000;
+    server.route("/dropzipped", dropZipped);
     HttpClient client;
 
     HttpRequest request{server.url("/big")};
@@ -193,10 +202,13 @@ TEST(HttpClient, StreamsToFileAndRemovesItOnFailure)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), big);
 
-    HttpRequest failing{server.url("/drop")};
-    failing.bodyFile = dir.filePath("dropped.bin");
-    EXPECT_FALSE(failureOf(client, failing).isEmpty());
-    EXPECT_FALSE(QFile::exists(failing.bodyFile));
+    for (const char *path : {"/drop", "/dropzipped"}) {
+        SCOPED_TRACE(path);
+        HttpRequest failing{server.url(path)};
+        failing.bodyFile = dir.filePath("dropped.bin");
+        EXPECT_FALSE(failureOf(client, failing).isEmpty());
+        EXPECT_FALSE(QFile::exists(failing.bodyFile));
+    }
 }
 
 TEST(HttpClient, HeadCallbackCanStopBeforeTheBody)
