@@ -5,6 +5,7 @@
 // before; time is the whole parse (reading, classifying, building the library).
 
 #include "m3ugenerator.h"
+#include "m3ulinereader.h"
 #include "m3uparser.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sched.h>
@@ -117,8 +119,8 @@ int main(int argc, char **argv)
     const double best = sorted.front();
     const double median = sorted[sorted.size() / 2];
     const double n = double(std::max<qsizetype>(count, 1));
-    std::printf("file %.1f MB, %d runs on cpu %d of %d\n", double(size) / 1e6, runs, sched_getcpu(),
-                QThread::idealThreadCount());
+    std::printf("file %.1f MB, %d runs on cpu %d; machine has %u cores\n", double(size) / 1e6, runs, sched_getcpu(),
+                std::thread::hardware_concurrency());
     const double bestCpu = *std::min_element(cpuSeconds.begin(), cpuSeconds.end());
     std::printf("first %.3f s, best %.3f s, median %.3f s (cpu: first %.3f s, best %.3f s)\n", seconds.front(), best,
                 median, cpuSeconds.front(), bestCpu);
@@ -129,6 +131,42 @@ int main(int argc, char **argv)
     std::printf("peak memory above start: %.1f MB = %.0f B/entry; above start + file size: %.0f B/entry\n",
                 double(peakAbove) / 1024.0, double(peakAbove) * 1024.0 / n,
                 (double(peakAbove) * 1024.0 - double(size)) / n);
+    // Floor of this run for comparison: only splitting the file into lines, through the same
+    // buffer (the machine notes give 0.7-1.2 GB/s for such a scan on a quiet machine).
+    double scanBest = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            break;
+        zelvani::M3uLineReader reader;
+        qint64 lines = 0;
+        QElapsedTimer timer;
+        timer.start();
+        reader.read(file, [&lines](QByteArrayView, bool) { ++lines; });
+        scanBest = std::min(scanBest, double(timer.nsecsElapsed()) / 1e9);
+    }
+    std::printf("line scan floor: %.0f MB/s\n", double(size) / 1e6 / scanBest);
+
+    // The part no parser can avoid with this data model: every entry copied into the id table
+    // (QHash<QString, PlaylistEntry>) once, from entries already built.
+    {
+        const zelvani::PlaylistLibrary library = zelvani::parseM3uPlaylist(path, false, size);
+        QElapsedTimer timer;
+        timer.start();
+        QHash<QString, zelvani::PlaylistEntry> table;
+        table.reserve(library.entriesById.size());
+        for (const zelvani::PlaylistEntry &entry : library.live)
+            table.insert(entry.id, entry);
+        for (const zelvani::PlaylistEntry &entry : library.movies)
+            table.insert(entry.id, entry);
+        for (const zelvani::SeriesEntry &series : library.series)
+            for (const auto &season : series.seasons)
+                for (const zelvani::SeriesEpisode &episode : season.second)
+                    table.insert(episode.entry.id, episode.entry);
+        const double tableSeconds = double(timer.nsecsElapsed()) / 1e9;
+        std::printf("id table floor: %.3f s for %lld copies (%.0f%% of the best parse)\n", tableSeconds,
+                    static_cast<long long>(table.size()), 100.0 * tableSeconds / best);
+    }
     if (generated && writePath.isEmpty())
         QFile::remove(path);
     return 0;

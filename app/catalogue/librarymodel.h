@@ -52,6 +52,15 @@ struct SeriesEpisode {
     friend bool operator==(const SeriesEpisode &, const SeriesEpisode &) = default;
 };
 
+} // namespace zelvani
+
+// Plain values of relocatable members: lists and hashes of them grow by moving bytes (a large
+// list by remapping pages), not element by element. Declared before any container uses them.
+Q_DECLARE_TYPEINFO(zelvani::PlaylistEntry, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(zelvani::SeriesEpisode, Q_RELOCATABLE_TYPE);
+
+namespace zelvani {
+
 // Season number -> its episodes (sorted by episode number), in the order seasons first appeared.
 class SeasonMap
 {
@@ -145,11 +154,6 @@ struct PlaylistSource {
 };
 
 } // namespace zelvani
-
-// Plain values of relocatable members: lists and hashes of them grow by moving bytes (a large
-// list by remapping pages), not element by element.
-Q_DECLARE_TYPEINFO(zelvani::PlaylistEntry, Q_RELOCATABLE_TYPE);
-Q_DECLARE_TYPEINFO(zelvani::SeriesEpisode, Q_RELOCATABLE_TYPE);
 
 Q_DECLARE_METATYPE(zelvani::PlaylistEntry)
 Q_DECLARE_METATYPE(zelvani::LoadProgress)
