@@ -84,17 +84,19 @@ qsizetype bracketTagAt(QStringView text, qsizetype at)
 // so at most one can match here.
 qsizetype wordTagAt(QStringView text, qsizetype at)
 {
-    static const char16_t *const words[] = {
+    static constexpr QStringView words[] = {
         u"US",  u"UK",   u"EN",  u"FR",  u"DE", u"AR",  u"ES",  u"IT", u"NL", u"BE",    u"PT",  u"TR", u"CA",
         u"AU",  u"BR",   u"MX",  u"IN",  u"PK", u"RU",  u"UA",  u"PL", u"RO", u"SE",    u"NO",  u"DK", u"FI",
         u"GR",  u"CH",   u"AT",  u"IE",  u"AF", u"AL",  u"BG",  u"CZ", u"HR", u"HU",    u"JP",  u"KR", u"CN",
         u"LAT", u"EXYU", u"VIP", u"PPV", u"4K", u"UHD", u"FHD", u"HD", u"SD", u"MULTI", u"VOD", u"TOP"};
     const QStringView rest = text.sliced(at);
-    for (const char16_t *word : words) {
-        const QStringView w(word);
-        if (!rest.startsWith(w))
+    if (rest.size() < 2)
+        return 0;
+    const QChar first = rest.front();
+    for (const QStringView word : words) {
+        if (word.front() != first || !rest.startsWith(word))
             continue;
-        const qsizetype mark = skipPatternSpace(text, at + w.size());
+        const qsizetype mark = skipPatternSpace(text, at + word.size());
         if (mark >= text.size())
             return 0;
         const char16_t c = text[mark].unicode();
