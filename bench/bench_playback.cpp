@@ -27,6 +27,7 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(Zelvani_PlaybackPlugin)
+Q_IMPORT_QML_PLUGIN(Zelvani_ControlsPlugin)
 
 using namespace zelvani;
 
@@ -220,12 +221,6 @@ Sample measureMpvCli(const QString &first, const QString &second, bool sameOptio
     return s;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 } // namespace
 
@@ -251,7 +246,7 @@ int main(int argc, char **argv)
     });
 
     TestHttpServer server;
-    const QByteArray ts = fileBytes(fx.tsPath);
+    const QByteArray ts = fixtureBytes(fx.tsPath);
     server.route(QStringLiteral("/live/a.ts"), TestHttpResponse::make(200, ts, "video/mp2t"));
     server.route(QStringLiteral("/live/b.ts"), TestHttpResponse::make(200, ts, "video/mp2t"));
     server.serveDirectory(QStringLiteral("/hls-a/"), fx.hlsDir);

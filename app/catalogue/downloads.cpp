@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
+#include <QPointer>
 #include <QPromise>
 
 #include <cstdio>
@@ -28,6 +30,7 @@ struct DownloadOutcome {
 };
 
 struct DownloadState {
+    quint64 token = 0;
     QString temp;
     QFile file;
     enum class Mode { Undecided, Plain, Gzip } mode = Mode::Undecided;
@@ -55,6 +58,24 @@ LoadProgress downloadReport(qint64 received, qint64 total)
     return report;
 }
 
+// The download that owns each temporary file (UI thread). A newer download to the same target
+// ends the older one, which then leaves the file alone: two never write into one file.
+struct ActiveDownload {
+    quint64 token;
+    QPointer<HttpClient> client;
+};
+QHash<QString, ActiveDownload> &activeDownloads()
+{
+    static QHash<QString, ActiveDownload> downloads;
+    return downloads;
+}
+
+bool ownsTemp(const DownloadState &state)
+{
+    const auto it = activeDownloads().constFind(state.temp);
+    return it != activeDownloads().constEnd() && it->token == state.token;
+}
+
 // Fetches url into target (through target + ".downloading"); never fails, answers an outcome.
 QFuture<DownloadOutcome> fetchIntoFile(const QString &url, const QString &target, int connectTimeoutMs, qint64 minSize,
                                        ProgressCallback onProgress)
@@ -62,6 +83,11 @@ QFuture<DownloadOutcome> fetchIntoFile(const QString &url, const QString &target
     auto *client = new HttpClient; // this download's own client, closed at its end
     auto state = std::make_shared<DownloadState>();
     state->temp = target + QStringLiteral(".downloading");
+    static quint64 lastToken = 0;
+    state->token = ++lastToken;
+    if (const auto older = activeDownloads().constFind(state->temp); older != activeDownloads().constEnd() && older->client)
+        older->client->abortAll();
+    activeDownloads().insert(state->temp, {state->token, client});
 
     HttpRequest request(url);
     request.headers = {{"user-agent", "ZelvaniPlayer/1.1"}, {"accept-encoding", "gzip"}};
@@ -102,8 +128,11 @@ QFuture<DownloadOutcome> fetchIntoFile(const QString &url, const QString &target
     auto finish = [client, state](DownloadOutcome outcome) {
         if (state->file.isOpen())
             state->file.close();
-        if (!outcome.ok)
-            QFile::remove(state->temp); // a failure here is of no consequence
+        if (ownsTemp(*state)) {
+            activeDownloads().remove(state->temp);
+            if (!outcome.ok)
+                QFile::remove(state->temp); // a failure here is of no consequence
+        }
         client->abortAll();
         client->deleteLater();
         return outcome;
@@ -114,6 +143,10 @@ QFuture<DownloadOutcome> fetchIntoFile(const QString &url, const QString &target
               [state, target, minSize, finish](const HttpResponse &response) {
                   DownloadOutcome outcome;
                   outcome.status = response.status;
+                  if (!ownsTemp(*state)) {
+                      outcome.error = QStringLiteral("Superseded by a newer download");
+                      return finish(outcome);
+                  }
                   if (!state->error.isEmpty()) {
                       outcome.error = state->error;
                       return finish(outcome);

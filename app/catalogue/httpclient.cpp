@@ -1,6 +1,5 @@
 #include "httpclient.h"
 
-#include "cataloguelog.h"
 #include "gzipinflater.h"
 
 #include <QFile>
@@ -383,7 +382,6 @@ void HttpClient::fail(const std::shared_ptr<Exchange> &exchange, const QString &
     exchange->reply->deleteLater();
     // Each part on its own: a redacted value runs to the end of its URL, never into the text around.
     const QString message = QStringLiteral("%1 (%2)").arg(redactUrl(reason), redactUrl(exchange->request.url));
-    qCDebug(lcCatalogue) << "HTTP failure:" << message;
     exchange->promise.setException(std::make_exception_ptr(AppError(message)));
     exchange->promise.finish();
 }

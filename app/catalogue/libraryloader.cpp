@@ -19,6 +19,7 @@ namespace zelvani {
 namespace {
 
 quint64 s_libraryLoadGeneration = 0;
+std::function<void()> s_stopCurrentLoad;
 
 LoadProgress report(const char *stage, const QString &message, std::optional<double> fraction = std::nullopt)
 {
@@ -190,7 +191,17 @@ GuidePtr parseGuideFile(const QString &path)
 
 quint64 beginLibraryLoad()
 {
-    return ++s_libraryLoadGeneration;
+    // The generation moves first: whatever the stopped load still does sees that it is stale.
+    const quint64 generation = ++s_libraryLoadGeneration;
+    if (auto stop = std::exchange(s_stopCurrentLoad, {}))
+        stop();
+    return generation;
+}
+
+void onLibraryLoadSuperseded(quint64 generation, std::function<void()> stop)
+{
+    if (generation == s_libraryLoadGeneration)
+        s_stopCurrentLoad = std::move(stop);
 }
 
 bool isCurrentLibraryLoad(quint64 generation)

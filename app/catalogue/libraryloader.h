@@ -49,5 +49,7 @@ QString megabytesText(qint64 bytes);
 // The one-load-at-a-time rule shared by the M3U and Xtream roads (UI thread).
 quint64 beginLibraryLoad();
 bool isCurrentLibraryLoad(quint64 generation);
+// Runs `stop` when a newer load begins (the current load only; replaces an earlier one).
+void onLibraryLoadSuperseded(quint64 generation, std::function<void()> stop);
 
 } // namespace zelvani

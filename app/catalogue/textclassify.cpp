@@ -205,36 +205,6 @@ QString decodeNumericEntities(const QString &text)
     return result;
 }
 
-bool isBracketInner(QChar c)
-{
-    const char16_t u = c.unicode();
-    return textscan::isAsciiLetter(u) || (u >= u'0' && u <= u'9') || u == u'-' || textscan::isTextSpace(u);
-}
-
-// Length of the match of "^(?:[\|\[\(]\s*[A-Za-z0-9\-\s]{1,10}\s*[\|\]\)]\s*)+", 0 when none.
-// Spaces may stand around the 1 to 10 characters, so a tag is an opener, inner characters up to
-// the first closer, at most 10 of them once the spaces around are set aside, and the closer.
-qsizetype bracketPrefixLength(QStringView text)
-{
-    const qsizetype n = text.size();
-    qsizetype at = 0;
-    qsizetype matched = 0;
-    while (at < n && textscan::isTagOpener(text[at].unicode())) {
-        qsizetype close = at + 1;
-        while (close < n && isBracketInner(text[close]))
-            ++close;
-        if (close >= n || !textscan::isTagCloser(text[close].unicode()) || close == at + 1)
-            break;
-        if (textscan::trimmedView(text.sliced(at + 1, close - at - 1)).size() > 10)
-            break;
-        at = close + 1;
-        while (at < n && textscan::isTextSpace(text[at].unicode()))
-            ++at;
-        matched = at;
-    }
-    return matched;
-}
-
 const NeedleSet &offlineWords()
 {
     static const NeedleSet words{
@@ -361,7 +331,7 @@ QString stripPattern(const QString &name, const QRegularExpression &leadingTags)
 
 QString stripBracketPrefix(const QString &name)
 {
-    const QStringView rest = textscan::trimmedView(QStringView(name).sliced(bracketPrefixLength(name)));
+    const QStringView rest = textscan::trimmedView(QStringView(name).sliced(textscan::leadingTagsLength(name, textscan::isTextSpace)));
     if (rest.isEmpty() || rest.size() == name.size())
         return name;
     return rest.toString();

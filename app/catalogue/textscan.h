@@ -15,6 +15,12 @@
 
 namespace zelvani::textscan {
 
+// The white space of a regular expression's \s without Unicode properties.
+inline bool isAsciiSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
 // White space as provider texts use it: QChar::isSpace plus the byte-order mark, which
 // QString::trimmed keeps.
 inline bool isTextSpace(char16_t c)
@@ -82,6 +88,40 @@ inline bool isTagOpener(char16_t c)
 inline bool isTagCloser(char16_t c)
 {
     return c == u'|' || c == u']' || c == u')';
+}
+
+// Length of the run of leading tags "^(?:[\|\[\(]\s*[A-Za-z0-9\-\s]{1,10}\s*[\|\]\)]\s*)+", 0
+// when there is none; isSpace says what \s stands for. A tag is an opener, inner characters up
+// to the first closer, at most 10 of them once the spaces around are set aside, and the closer.
+// Linear, unlike the backtracking regular expression on a long run of spaces.
+template <typename IsSpace> qsizetype leadingTagsLength(QStringView text, IsSpace isSpace)
+{
+    const auto isInner = [&](char16_t c) {
+        return isAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'-' || isSpace(c);
+    };
+    const qsizetype n = text.size();
+    qsizetype at = 0;
+    qsizetype matched = 0;
+    while (at < n && isTagOpener(text[at].unicode())) {
+        qsizetype close = at + 1;
+        while (close < n && isInner(text[close].unicode()))
+            ++close;
+        if (close >= n || close == at + 1 || !isTagCloser(text[close].unicode()))
+            break;
+        qsizetype first = at + 1;
+        qsizetype last = close;
+        while (first < last && isSpace(text[first].unicode()))
+            ++first;
+        while (last > first && isSpace(text[last - 1].unicode()))
+            --last;
+        if (last - first > 10)
+            break;
+        at = close + 1;
+        while (at < n && isSpace(text[at].unicode()))
+            ++at;
+        matched = at;
+    }
+    return matched;
 }
 
 inline bool isAscii(QStringView text)

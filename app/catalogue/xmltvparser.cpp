@@ -1,6 +1,7 @@
 #include "xmltvparser.h"
 
 #include "textclassify.h"
+#include "textscan.h"
 #include "xmltvscanner.h"
 
 #include <QFile>
@@ -142,8 +143,6 @@ std::optional<QDateTime> parseXmltvTime(const QString &text)
 QString channelMatchKey(const QString &text)
 {
     // Per thread: the parser's worker and the UI thread's guide lookups both call this.
-    static thread_local const QRegularExpression leadingTags(
-        QStringLiteral("^(?:[\\|\\[\\(]\\s*[a-z0-9\\-\\s]{1,10}\\s*[\\|\\]\\)]\\s*)+"));
     static thread_local const QRegularExpression countryPrefix(QStringLiteral("^[a-z]{2,4}\\s*[:\\|\\-\u2013\u2014]\\s*"));
     static thread_local const QRegularExpression shortParenthesis(QStringLiteral("\\([^)]{1,24}\\)"));
     static thread_local const QRegularExpression qualityWords(QStringLiteral(
@@ -152,7 +151,9 @@ QString channelMatchKey(const QString &text)
     static thread_local const QRegularExpression nonAlphanumeric(QStringLiteral("[^a-z0-9]+"));
 
     QString key = decodeHtmlEntities(text).toLower().trimmed();
-    key.remove(leadingTags);
+    // The leading tags "^(?:[\|\[\(]\s*[a-z0-9\-\s]{1,10}\s*[\|\]\)]\s*)+" by hand: as a
+    // regular expression a long run of spaces after an opener takes quadratic time.
+    key.remove(0, textscan::leadingTagsLength(key, textscan::isAsciiSpace));
     key.remove(countryPrefix);
     key.replace(shortParenthesis, QStringLiteral(" "));
     key.replace(qualityWords, QStringLiteral(" "));

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QUrl>
 #include <QUrlQuery>
@@ -325,6 +326,11 @@ public:
         if (m_force)
             clearXtreamCaches();
         m_http = new HttpClient;
+        // A newer load ends this one's requests at once instead of letting them run to their time-outs.
+        onLibraryLoadSuperseded(m_generation, [http = QPointer<HttpClient>(m_http)] {
+            if (http)
+                http->abortAll();
+        });
 
         progress(m_cached ? LoadProgress{QStringLiteral("cached"),
                                          QStringLiteral("Checking account & opening cached library..."), 0.15}

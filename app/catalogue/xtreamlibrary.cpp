@@ -12,8 +12,11 @@
 
 #include <sys/mman.h>
 
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zelvani {
@@ -75,13 +78,24 @@ private:
     }
 
     // Length of UTF-8 text in UTF-16 code units: one per lead byte, two for 4-byte sequences.
+    // Eight bytes at a time: continuation bytes are 10xxxxxx, 4-byte leads 11110xxx.
     static qint64 utf16Length(const char *data, size_t size)
     {
-        qint64 units = 0;
-        for (size_t i = 0; i < size; ++i) {
+        constexpr quint64 high = 0x8080808080808080ull;
+        qint64 units = qint64(size);
+        size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            quint64 w;
+            std::memcpy(&w, data + i, 8);
+            const quint64 continuation = w & ~(w << 1) & high;
+            const quint64 fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & ~(w << 4) & high;
+            units -= std::popcount(continuation);
+            units += std::popcount(fourByteLead);
+        }
+        for (; i < size; ++i) {
             const uchar c = uchar(data[i]);
-            units += (c & 0xC0) != 0x80;
-            units += c >= 0xF0;
+            units -= (c & 0xC0) == 0x80;
+            units += (c & 0xF8) == 0xF0;
         }
         return units;
     }
@@ -178,20 +192,41 @@ private:
     QHash<QString, QString> m_pool;
 };
 
-QHash<QString, QString> categoryMap(const std::optional<element> &document, GroupPool &pool)
+// Category id (its text, trimmed, as UTF-8) -> shared group name.
+using CategoryMap = std::unordered_map<std::string, QString>;
+
+// The text of a category id without building a QString on the way (ids are short: no allocation).
+std::string idKey(simdjson::simdjson_result<element> field)
 {
-    QHash<QString, QString> map;
+    element value;
+    if (field.get(value) != simdjson::SUCCESS)
+        return {};
+    if (value.type() == element_type::STRING) {
+        std::string_view text = value.get_string().value_unsafe();
+        while (!text.empty() && std::isspace(uchar(text.front())))
+            text.remove_prefix(1);
+        while (!text.empty() && std::isspace(uchar(text.back())))
+            text.remove_suffix(1);
+        if (std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; }))
+            return std::string(text);
+    }
+    return textOf(value).trimmed().toStdString();
+}
+
+CategoryMap categoryMap(const std::optional<element> &document, GroupPool &pool)
+{
+    CategoryMap map;
     simdjson::dom::array array;
     if (!document || document->get_array().get(array) != simdjson::SUCCESS)
         return map;
     for (element item : array) {
         if (!item.is_object())
             continue;
-        const QString id = textOf(item["category_id"]).trimmed();
+        const std::string id = idKey(item["category_id"]);
         const QString name = providerText(item["category_name"]);
-        if (id.isEmpty() || name.isEmpty())
+        if (id.empty() || name.isEmpty())
             continue;
-        map.insert(id, pool.shared(name));
+        map.insert_or_assign(id, pool.shared(name));
     }
     return map;
 }
@@ -214,16 +249,20 @@ bool isSeparatorRow(const QString &name)
     return name.startsWith(QLatin1String("####")) && name.endsWith(QLatin1String("####"));
 }
 
-QString groupFor(const QHash<QString, QString> &categories, const element &item, const QString &fallback)
+QString groupFor(const CategoryMap &categories, const element &item, const QString &fallback)
 {
-    return categories.value(textOf(item["category_id"]).trimmed(), fallback);
+    const auto it = categories.find(idKey(item["category_id"]));
+    return it == categories.end() ? fallback : it->second;
 }
 
-// Builds one record per element across the worker's threads; `make` answers false to skip one.
+// Builds one record per element across the worker's threads, in place; `make` answers false to
+// skip an element.
 template <typename Record, typename Make>
 QList<Record> buildAll(const std::vector<element> &items, Make make)
 {
-    std::vector<std::optional<Record>> built(items.size());
+    QList<Record> records(qsizetype(items.size()));
+    std::vector<char> kept(items.size(), 0);
+    Record *place = records.data();
     constexpr size_t sliceSize = 4096;
     std::vector<size_t> slices;
     for (size_t at = 0; at < items.size(); at += sliceSize)
@@ -231,13 +270,17 @@ QList<Record> buildAll(const std::vector<element> &items, Make make)
     QtConcurrent::blockingMap(slices, [&](size_t start) {
         const size_t end = std::min(items.size(), start + sliceSize);
         for (size_t i = start; i < end; ++i)
-            built[i] = make(items[i]);
+            kept[i] = make(items[i], place[i]);
     });
-    QList<Record> records;
-    records.reserve(qsizetype(items.size()));
-    for (auto &record : built)
-        if (record)
-            records.append(std::move(*record));
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (!kept[size_t(i)])
+            continue;
+        if (out != i)
+            place[out] = std::move(place[i]);
+        ++out;
+    }
+    records.resize(out);
     return records;
 }
 
@@ -284,8 +327,12 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
                                    const QHash<QString, QString> &paths, const QString &username,
                                    const QString &guideUrl)
 {
+    // The stream URL forms with the credentials encoded once: <prefix><id>.<extension>.
     const XtreamClient client(baseUrl, username, password);
-    JsonReader reader;
+    const QString livePrefix = client.liveStreamUrl(0, false).chopped(4);   // drop "0.ts"
+    const QString moviePrefix = client.movieUrl(0, QStringLiteral("x")).chopped(3); // drop "0.x"
+    auto readerOwner = std::make_unique<JsonReader>(); // let go before the id index is built
+    JsonReader &reader = *readerOwner;
     GroupPool groups;
     PlaylistLibrary library;
     library.isXtream = true;
@@ -293,9 +340,9 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
     library.epgUrl = guideUrl;
 
     library.account = accountOf(reader.read(paths.value(QStringLiteral("auth"))));
-    const QHash<QString, QString> liveCats = categoryMap(reader.read(paths.value(QStringLiteral("live_cats"))), groups);
-    const QHash<QString, QString> vodCats = categoryMap(reader.read(paths.value(QStringLiteral("vod_cats"))), groups);
-    const QHash<QString, QString> seriesCats =
+    const CategoryMap liveCats = categoryMap(reader.read(paths.value(QStringLiteral("live_cats"))), groups);
+    const CategoryMap vodCats = categoryMap(reader.read(paths.value(QStringLiteral("vod_cats"))), groups);
+    const CategoryMap seriesCats =
         categoryMap(reader.read(paths.value(QStringLiteral("series_cats"))), groups);
     const QString liveDefault = groups.shared(QStringLiteral("Live TV"));
     const QString movieDefault = groups.shared(QStringLiteral("Movies"));
@@ -304,19 +351,19 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
     // Each list is read and turned into records before the next one reuses the parser.
     library.live = buildAll<PlaylistEntry>(
         objectsOf(reader.read(paths.value(QStringLiteral("live_streams")))),
-        [&](const element &item) -> std::optional<PlaylistEntry> {
+        [&](const element &item, PlaylistEntry &e) -> bool {
             const std::optional<qint64> id = intOf(item["stream_id"]);
             if (!id)
-                return std::nullopt;
+                return false;
             const QString name = providerText(item["name"]);
             if (name.isEmpty() || isSeparatorRow(name))
-                return std::nullopt;
-            PlaylistEntry e;
+                return false;
             e.id = QStringLiteral("xt_live_") + QString::number(*id);
             e.name = name;
             e.title = stripPattern(name, xtreamTitlePattern());
-            e.url = client.liveStreamUrl(*id, false);
-            e.alternateUrl = client.liveStreamUrl(*id, true);
+            const QString number = QString::number(*id);
+            e.url = livePrefix + number + QLatin1String(".ts");
+            e.alternateUrl = livePrefix + number + QLatin1String(".m3u8");
             e.logoUrl = textOf(item["stream_icon"]).trimmed();
             e.group = groupFor(liveCats, item, liveDefault);
             const LanguageRegion region = detectLanguageRegion(e.group, name, {});
@@ -331,27 +378,26 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
             e.isOffline = isOfflineName(name);
             e.genreTag = classes.genre;
             e.streamId = id;
-            return e;
+            return true;
         });
 
     library.movies = buildAll<PlaylistEntry>(
         objectsOf(reader.read(paths.value(QStringLiteral("vod_streams")))),
-        [&](const element &item) -> std::optional<PlaylistEntry> {
+        [&](const element &item, PlaylistEntry &e) -> bool {
             const std::optional<qint64> id = intOf(item["stream_id"]);
             if (!id)
-                return std::nullopt;
+                return false;
             const QString name = providerText(item["name"]);
             if (name.isEmpty() || isSeparatorRow(name))
-                return std::nullopt;
+                return false;
             QString extension = has(item, "container_extension") ? textOf(item["container_extension"]).trimmed()
                                                                   : QStringLiteral("mp4");
             if (extension.isEmpty())
                 extension = QStringLiteral("mp4");
-            PlaylistEntry e;
             e.id = QStringLiteral("xt_vod_") + QString::number(*id);
             e.name = name;
             e.title = stripPattern(name, xtreamTitlePattern());
-            e.url = client.movieUrl(*id, extension);
+            e.url = moviePrefix + QString::number(*id) + u'.' + extension;
             e.alternateUrl = e.url;
             e.logoUrl = textOf(item["stream_icon"]).trimmed();
             e.group = groupFor(vodCats, item, movieDefault);
@@ -366,23 +412,22 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
             e.isAdult = classes.isAdult;
             e.streamId = id;
             e.tmdbId = tmdbOf(item);
-            return e;
+            return true;
         });
 
     library.series = buildAll<SeriesEntry>(
         objectsOf(reader.read(paths.value(QStringLiteral("series")))),
-        [&](const element &item) -> std::optional<SeriesEntry> {
+        [&](const element &item, SeriesEntry &s) -> bool {
             const std::optional<qint64> id = intOf(item["series_id"]);
             if (!id)
-                return std::nullopt;
+                return false;
             const QString name = providerText(item["name"]);
             if (name.isEmpty() || isSeparatorRow(name))
-                return std::nullopt;
+                return false;
             const QString group = groupFor(seriesCats, item, seriesDefault);
             const NameClasses classes = classifyName(name, group, MediaKind::Series);
             if (classes.isAdult)
-                return std::nullopt;
-            SeriesEntry s;
+                return false;
             s.id = QStringLiteral("xt_series_") + QString::number(*id);
             s.title = stripPattern(name, xtreamTitlePattern());
             s.coverUrl = textOf(item["cover"]).trimmed();
@@ -393,15 +438,17 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
             s.quality = classes.quality;
             s.seriesId = id;
             s.tmdbId = tmdbOf(item);
-            return s;
+            return true;
         });
+
+    library.sizeBytes = reader.sizeUnits();
+    readerOwner.reset();
 
     library.entriesById.reserve(library.live.size() + library.movies.size());
     for (const PlaylistEntry &e : std::as_const(library.live))
         library.entriesById.insert(e.id, e);
     for (const PlaylistEntry &e : std::as_const(library.movies))
         library.entriesById.insert(e.id, e);
-    library.sizeBytes = reader.sizeUnits();
     return library;
 }
 

@@ -9,6 +9,7 @@ Rectangle {
     required property Item view
     readonly property alias videoSlot: playerUi.videoSlot
     signal closed()
+    objectName: "fullscreenLayer"
     color: "black"
     z: 10000
 

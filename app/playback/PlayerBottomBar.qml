@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Zelvani.Controls
 
 // Bottom bar: seek row, main row and, in a narrow pane, the compact row.
 Item {
@@ -32,6 +33,7 @@ Item {
 
         // Seek row: listens to the notifiers only.
         Row {
+            objectName: "seekRow"
             visible: bar.seekable
             width: parent.width
             spacing: 10
@@ -39,7 +41,7 @@ Item {
                 id: elapsed
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.st.formatTime(bar.st.positionNotifier)
-                color: "white"; font.family: "JetBrains Mono"; font.pixelSize: 12
+                color: "white"; font.family: Theme.monoFamily; font.pixelSize: 12
             }
             Slider {
                 id: seek
@@ -61,7 +63,7 @@ Item {
                 id: total
                 anchors.verticalCenter: parent.verticalCenter
                 text: bar.st.formatTime(bar.st.durationNotifier)
-                color: Qt.rgba(1, 1, 1, 0.6); font.family: "JetBrains Mono"; font.pixelSize: 12
+                color: Qt.rgba(1, 1, 1, 0.6); font.family: Theme.monoFamily; font.pixelSize: 12
             }
         }
 
@@ -75,6 +77,7 @@ Item {
                 spacing: 8
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
+                    objectName: "previousButton"
                     visible: bar.seekable || bar.hasPrev
                     icon: bar.seekable ? "seek_back" : "skip_back"
                     tooltip: bar.seekable ? "-10s" : "Previous"
@@ -136,6 +139,7 @@ Item {
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                 spacing: 8
                 PlayerOverlayChip {
+                    objectName: "speedChip"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !bar.live && bar.ui.wide
                     label: bar.st.speedLabel
@@ -143,6 +147,7 @@ Item {
                     onFocused: bar.st.showControls(false)
                 }
                 PlayerOverlayChip {
+                    objectName: "aspectChip"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: bar.ui.wide
                     label: bar.st.aspectLabel
@@ -157,6 +162,7 @@ Item {
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
+                    objectName: "reloadButton"
                     visible: bar.ui.wide
                     icon: "reload"; tooltip: "Reload"
                     onPressed: bar.st.playItem()
@@ -175,16 +181,19 @@ Item {
 
         // Compact row of a narrow pane.
         Row {
+            objectName: "compactRow"
             visible: !bar.ui.wide && !bar.ui.short_
             anchors.right: parent.right
             spacing: 8
             PlayerOverlayChip {
+                objectName: "prevEpChip"
                 visible: !bar.live && bar.hasPrev
                 label: "Prev Ep"
                 onPressed: bar.view.previousHandler()
                 onFocused: bar.st.showControls(false)
             }
             PlayerOverlayChip {
+                objectName: "nextEpChip"
                 visible: !bar.live && bar.hasNext
                 label: "Next Ep"
                 onPressed: bar.view.nextHandler()

@@ -1,4 +1,5 @@
 import QtQuick
+import Zelvani.Controls
 
 // Top bar: back, LIVE badge, flag, title block, the screen's actions, guide and save.
 Item {
@@ -33,15 +34,17 @@ Item {
             onFocused: bar.st.showControls(false)
         }
         Rectangle {
+            objectName: "liveBadge"
             visible: bar.st.isLive
             anchors.verticalCenter: parent.verticalCenter
             width: liveText.implicitWidth + 10; height: 18; radius: 4
             color: "#E11D48"
             Text { id: liveText; anchors.centerIn: parent; text: "LIVE"; color: "white"; font.pixelSize: 10; font.weight: Font.Black }
         }
-        PlayerFlag {
+        FlagBadge {
             visible: bar.st.entryRegionCode.length > 0
             anchors.verticalCenter: parent.verticalCenter
+            width: 19; height: 13; radius: 3
             code: bar.st.entryRegionCode
         }
         Column {
@@ -52,6 +55,7 @@ Item {
                 width: parent.width
                 text: bar.st.entryTitle
                 color: "white"; font.bold: true
+                font.family: Theme.displayFamily
                 font.pixelSize: bar.ui.short_ ? 13 : 14.5
                 elide: Text.ElideRight; maximumLineCount: 1
                 textFormat: Text.PlainText

@@ -1,6 +1,7 @@
 import QtQuick
 import Zelvani.Playback
 import QtQuick.Controls
+import Zelvani.Controls
 
 // The player UI shared by the embedded pane, the standalone page and the full-window route:
 // video slot, gestures, spinner, messages, error panel, centre Play and the fading controls.
@@ -26,7 +27,7 @@ FocusScope {
             playPause.forceActiveFocus()
     }
 
-    focus: fullLayout
+    focus: true
     Component.onCompleted: if (fullLayout) ui.forceActiveFocus()
     onActiveFocusChanged: {
         if (activeFocus && !fullLayout && !viewState.controlsShown)
@@ -104,6 +105,7 @@ FocusScope {
     // 5. Error panel.
     Rectangle {
         id: errorPanel
+        objectName: "errorPanel"
         anchors.fill: parent
         visible: ui.viewState.errorText.length > 0
         color: Qt.rgba(0, 0, 0, 0.92)
@@ -133,12 +135,11 @@ FocusScope {
                     background: Rectangle { radius: 8; color: "transparent"; border.color: "white"; border.width: 1 }
                     onClicked: ui.runBack()
                 }
-                Button {
+                AccentButton {
                     id: retry
                     text: "Retry"
-                    palette.buttonText: "white"
-                    background: Rectangle { radius: 8; color: "#E11D48" }
-                    onClicked: ui.viewState.playItem()
+                    glyph: "\ue5d5"
+                    onActivated: ui.viewState.playItem()
                 }
             }
         }
@@ -146,6 +147,7 @@ FocusScope {
 
     // 6. Centre Play.
     PlayerOverlayButton {
+        objectName: "centrePlay"
         anchors.centerIn: parent
         visible: ui.viewState.controlsShown && !ui.viewState.buffering && ui.viewState.errorText.length === 0
                  && !ui.viewState.playing && !ui.short_

@@ -1,9 +1,10 @@
 import QtQuick
 import Zelvani.Playback
+import Zelvani.Controls
 
 // The one player of the application: one entry, its own engine and overlay, embedded as a
 // preview or standalone as a whole page. Callbacks are functions; null hides their controls.
-Item {
+FocusScope {
     id: playerView
     property var entry: null
     property var programme: null
@@ -83,12 +84,13 @@ Item {
 
     // Frame: empty state, embedded pane or standalone page.
     Rectangle {
+        objectName: "emptyState"
         anchors.fill: parent
         visible: !playerState.hasEntry
         color: "#0A090E"
         radius: playerView.standalone ? 0 : 14
         border.width: playerView.standalone ? 0 : 1
-        border.color: "#2A2733"
+        border.color: Theme.palette.border
         Column {
             anchors.centerIn: parent
             spacing: 10

@@ -1,15 +1,15 @@
 import QtQuick
 import Zelvani.Playback
 import QtQuick.Controls
+import Zelvani.Controls
 
 // "Audio & Subtitles": the engine's track lists as read when the sheet opens.
 Popup {
     id: sheet
     required property PlayerViewState viewState
-    // The dark palette until the controls module's palette is wired in.
-    property color surfaceColor: "#17151C"
-    property color textColor: "#FAF9F7"
-    property color mutedColor: "#A8A3B3"
+    readonly property color surfaceColor: Theme.palette.surface
+    readonly property color textColor: Theme.palette.text
+    readonly property color mutedColor: Theme.palette.textMuted
     property var audio: []
     property var subtitles: []
 
@@ -62,7 +62,7 @@ Popup {
             id: content
             width: parent.width
             spacing: 10
-            Text { text: "Audio & Subtitles"; color: sheet.textColor; font.bold: true; font.pixelSize: 18 }
+            Text { text: "Audio & Subtitles"; color: sheet.textColor; font.bold: true; font.pixelSize: 18; font.family: Theme.displayFamily }
             Text { text: "AUDIO"; color: sheet.mutedColor; font.bold: true; font.pixelSize: 11 }
             Flow {
                 width: parent.width

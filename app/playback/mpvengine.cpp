@@ -127,23 +127,31 @@ bool initialiseMediaEngine(QString *error)
     if (!done) {
         done = true;
         std::setlocale(LC_NUMERIC, "C");
+        // This first core stays for the whole process. libmpv sends ffmpeg's own messages through
+        // the first core it made and gives them back to ffmpeg's printer on stderr when that core
+        // goes, and ffmpeg prints whole stream URLs (with Xtream passwords in them). Kept idle and
+        // silent here, it swallows them.
         mpv_handle *probe = mpv_create();
         if (!probe) {
             failure = QStringLiteral("The media engine could not be created.");
         } else {
             mpv_set_option_string(probe, "vo", "null");
             mpv_set_option_string(probe, "ao", "null");
+            mpv_set_option_string(probe, "terminal", "no");
+            mpv_set_option_string(probe, "idle", "yes");
+            mpv_set_option_string(probe, "config", "no");
+            mpv_set_option_string(probe, "load-scripts", "no");
             const int rc = mpv_initialize(probe);
-            if (rc < 0)
+            if (rc < 0) {
                 failure = QStringLiteral("The media engine could not be started: %1").arg(QString::fromUtf8(mpv_error_string(rc)));
-            mpv_terminate_destroy(probe);
+                mpv_terminate_destroy(probe);
+            }
         }
     }
     if (error)
         *error = failure;
     return failure.isEmpty();
 }
-
 
 MpvEngine::MpvEngine(const MediaEngineConfig &config, QObject *parent) : MediaEngine(parent), m_core(createCore())
 {

@@ -1,6 +1,7 @@
 #include "playerviewstate.h"
 
 #include "engineoptions.h"
+#include "epgguide.h"
 #include "mpvengine.h"
 #include "playbacklog.h"
 #include "screensaver.h"
@@ -53,6 +54,8 @@ QString variantField(const QVariant &value, const char *name)
 
 QString programmeTitleOf(const QVariant &programme)
 {
+    if (programme.metaType() == QMetaType::fromType<EpgProgramme>())
+        return programme.value<EpgProgramme>().title;
     QVariant value = programme;
     if (value.canConvert<QJSValue>() && value.metaType() == QMetaType::fromType<QJSValue>())
         value = value.value<QJSValue>().toVariant();
@@ -229,6 +232,11 @@ QString PlayerViewState::entryTitle() const
 
 QString PlayerViewState::programmeLine() const
 {
+    // The guide's record, or a map with "title" and "timeRangeText".
+    if (m_programme.metaType() == QMetaType::fromType<EpgProgramme>()) {
+        const EpgProgramme p = m_programme.value<EpgProgramme>();
+        return p.title + QStringLiteral(" · ") + p.timeRangeText();
+    }
     QVariant value = m_programme;
     if (value.metaType() == QMetaType::fromType<QJSValue>())
         value = value.value<QJSValue>().toVariant();

@@ -7,7 +7,8 @@ import Zelvani.Shell
 // Usable by keyboard alone: Tab and the arrows move between the fields, Enter saves.
 FocusScope {
     id: screen
-    required property RootAppState rootState
+    // The RootAppState (tests give a stand-in with configureSource).
+    required property QtObject rootState
     property string problem
 
     function submit() {

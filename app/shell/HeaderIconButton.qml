@@ -11,7 +11,7 @@ FocusableCard {
     radius: 10
     implicitWidth: 36
     implicitHeight: 36
-    ToolTip.visible: button.hovered || button.focused
+    ToolTip.visible: button.visible && (button.hovered || button.focused)
     ToolTip.text: button.label
     ToolTip.delay: 400
 

@@ -17,7 +17,7 @@ FocusableCard {
     radius: 12
     implicitHeight: 44
 
-    ToolTip.visible: !item.expanded && (item.hovered || item.focused)
+    ToolTip.visible: item.visible && !item.expanded && (item.hovered || item.focused)
     ToolTip.text: item.label
     ToolTip.delay: 400
 

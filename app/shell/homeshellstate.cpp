@@ -181,40 +181,31 @@ void HomeShellState::recordRecentId(const QString &id)
     });
 }
 
+void HomeShellState::setSwitch(bool &field, bool value, void (SettingsStore::*write)(bool))
+{
+    if (value == field)
+        return;
+    field = value;
+    Q_EMIT changed();
+    queueWrite([store = QPointer(m_store), write, value] {
+        if (store)
+            (store->*write)(value);
+    });
+}
+
 void HomeShellState::setPreferHls(bool prefer)
 {
-    if (prefer == m_preferHls)
-        return;
-    m_preferHls = prefer;
-    Q_EMIT changed();
-    queueWrite([store = QPointer(m_store), prefer] {
-        if (store)
-            store->setPreferHls(prefer);
-    });
+    setSwitch(m_preferHls, prefer, &SettingsStore::setPreferHls);
 }
 
 void HomeShellState::setHideAdult(bool hide)
 {
-    if (hide == m_hideAdult)
-        return;
-    m_hideAdult = hide;
-    Q_EMIT changed();
-    queueWrite([store = QPointer(m_store), hide] {
-        if (store)
-            store->setHideAdult(hide);
-    });
+    setSwitch(m_hideAdult, hide, &SettingsStore::setHideAdult);
 }
 
 void HomeShellState::setHideOffline(bool hide)
 {
-    if (hide == m_hideOffline)
-        return;
-    m_hideOffline = hide;
-    Q_EMIT changed();
-    queueWrite([store = QPointer(m_store), hide] {
-        if (store)
-            store->setHideOffline(hide);
-    });
+    setSwitch(m_hideOffline, hide, &SettingsStore::setHideOffline);
 }
 
 void HomeShellState::setRailExpanded(bool expanded)

@@ -15,6 +15,7 @@
 #include <QQmlParserStatus>
 #include <QStringList>
 #include <QTimer>
+#include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -23,7 +24,6 @@
 #include <optional>
 
 namespace zelvani {
-
 
 class HomeShellState : public QObject, public QQmlParserStatus
 {
@@ -123,6 +123,22 @@ public:
     bool updateCheckRunning() const { return m_updateCheckRunning; }
     void setUpdateCheckRunning(bool running);
 
+    // For the tabs' controllers: the shared objects as QVariants (LibraryPtr, GuidePtr,
+    // std::shared_ptr<XtreamClient>, std::shared_ptr<const QStringList> for the two sets and
+    // std::shared_ptr<const QList<CustomFilter>>). A change always comes as a new object.
+    Q_PROPERTY(QVariant libraryValue READ libraryValue NOTIFY changed FINAL)
+    QVariant libraryValue() const { return QVariant::fromValue(m_library); }
+    Q_PROPERTY(QVariant guideValue READ guideValue NOTIFY changed FINAL)
+    QVariant guideValue() const { return QVariant::fromValue(m_guide); }
+    Q_PROPERTY(QVariant xtreamClientValue READ xtreamClientValue NOTIFY changed FINAL)
+    QVariant xtreamClientValue() const { return QVariant::fromValue(m_xtreamClient); }
+    Q_PROPERTY(QVariant favouriteIdsValue READ favouriteIdsValue NOTIFY changed FINAL)
+    QVariant favouriteIdsValue() const { return QVariant::fromValue(m_favouriteIds); }
+    Q_PROPERTY(QVariant pinnedCategoriesValue READ pinnedCategoriesValue NOTIFY changed FINAL)
+    QVariant pinnedCategoriesValue() const { return QVariant::fromValue(m_pinnedCategories); }
+    Q_PROPERTY(QVariant customFiltersValue READ customFiltersValue NOTIFY changed FINAL)
+    QVariant customFiltersValue() const { return QVariant::fromValue(m_customFilters); }
+
     Q_PROPERTY(QString sourceLabel READ sourceLabel NOTIFY changed FINAL)
     QString sourceLabel() const { return m_source.label; }
     const PlaylistSource &source() const { return m_source; }
@@ -162,6 +178,8 @@ Q_SIGNALS:
 
 private:
     void queueWrite(std::function<void()> write);
+    // A playback switch: the state first, then the store.
+    void setSwitch(bool &field, bool value, void (SettingsStore::*write)(bool));
     void startVersionCheck();
     void loadM3u(bool force);
     void finishLibrary(PlaylistLibrary library, bool force);

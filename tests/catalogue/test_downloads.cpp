@@ -223,3 +223,22 @@ TEST(Downloads, GuideAnswersOnlyWhetherItWorked)
         EXPECT_FALSE(QFile::exists(target + ".downloading"));
     }
 }
+
+TEST(Downloads, ANewerDownloadToTheSameTargetEndsTheOlder)
+{
+    TestHttpServer server;
+    TestHttpResponse slow = TestHttpResponse::make(200, QByteArray(4000, 'o'));
+    slow.trickleMs = 5;
+    slow.trickleBytes = 100;
+    server.route("/old", slow);
+    server.route("/new", TestHttpResponse::make(200, kPlaylist));
+    QTemporaryDir dir;
+    const QString target = dir.filePath("playlist.m3u");
+    QFuture<void> older = downloadPlaylistFile(server.url("/old"), target, {});
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_EQ(playlistFailure(server.url("/new"), target), "");
+    ASSERT_TRUE(waitForFuture(older));
+    EXPECT_FALSE(futureErrorMessage(older).isEmpty());
+    EXPECT_EQ(readFile(target), kPlaylist);
+    EXPECT_FALSE(QFile::exists(target + ".downloading"));
+}

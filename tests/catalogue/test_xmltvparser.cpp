@@ -295,9 +295,14 @@ TEST(ChannelMatchKey, ReducesNamesToTheirCore)
         {"UK: BBC One HD", "bbcone"},   {"BBC ONE (Backup)", "bbcone"},   {"bbc1.uk", "bbc1"},
         {"[UK] | Sky Sports 1 FHD", "skysports1"}, {"|FR| TF1 4K", "tf1"}, {"Tom &amp; Jerry", "tomjerry"},
         {"DE – ZDF 1080p", "zdf"},      {"", ""},                         {"(HD)", ""},
+        {"[ uk ]\t| 24-7 |bbc", "bbc"}, {"|abcdefghijk| bbc", "abcdefghijkbbc"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(channelMatchKey(QString::fromUtf8(c.text)), QString::fromUtf8(c.key)) << c.text;
+
+    // A guide line can hold a million spaces after an opener; the leading tags are still found
+    // in one pass (as a backtracking pattern this took hours).
+    EXPECT_EQ(channelMatchKey("[UK] |" + QString(1000000, u' ') + "BBC One"), QStringLiteral("bbcone"));
 }
 
 } // namespace

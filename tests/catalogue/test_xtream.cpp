@@ -6,8 +6,10 @@
 #include "httpclient.h"
 #include "libraryloader.h"
 #include "testhttpserver.h"
+#include "xtreamlibrary.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QTemporaryDir>
@@ -539,4 +541,39 @@ TEST(SeriesInfo, SeasonsEpisodesAndCaching)
     clearXtreamCaches();
     await(client.fetchSeriesInfo(dark));
     EXPECT_EQ(server.requestCount("/player_api.php"), 6);
+}
+
+TEST_F(XtreamRoad, ANewerLoadStopsTheOlderAtOnce)
+{
+    TestHttpResponse slow = TestHttpResponse::json(kLive);
+    slow.delayMs = 20000;
+    panel.set("get_live_streams", slow);
+    QFuture<PlaylistLibrary> older = client().loadXtreamLibrary(true, {}, cacheDir);
+    ASSERT_TRUE(panel.server.waitForRequests(7));
+    panel.server.route("/list.m3u", TestHttpResponse::make(200, "#EXTM3U\n#EXTINF:-1,One\nhttp://a/1.ts\n"));
+    QElapsedTimer timer;
+    timer.start();
+    QFuture<PlaylistLibrary> newer = loadM3uLibrary(panel.server.url("/list.m3u"), true, {}, cacheDir);
+    ASSERT_TRUE(waitForFuture(older, 5000));
+    EXPECT_TRUE(older.isCanceled());
+    EXPECT_LT(timer.elapsed(), 5000); // did not wait for the slow list
+    ASSERT_TRUE(waitForFuture(newer));
+    EXPECT_EQ(newer.result().live.size(), 1);
+}
+
+TEST(XtreamLibrary, SizeCountsUtf16CodeUnitsAndMissingFilesAreEmpty)
+{
+    QTemporaryDir dir;
+    const QByteArray live = QByteArray("[{\"name\":\"Caf\\u00e9 \xc3\xa9\xf0\x9f\x98\x80 Kan\xc3\xa4l 12345678\",\"stream_id\":1}]");
+    QFile file(dir.filePath("live.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(live);
+    file.close();
+    const PlaylistLibrary lib = buildXtreamLibrary("http://h", true, "p", {{"live_streams", file.fileName()}, {"auth", dir.filePath("none.json")}}, "u", "");
+    EXPECT_EQ(lib.sizeBytes, QString::fromUtf8(live).size());
+    ASSERT_EQ(lib.live.size(), 1);
+    EXPECT_EQ(lib.live[0].name, QString::fromUtf8("Caf\xc3\xa9 \xc3\xa9\xf0\x9f\x98\x80 Kan\xc3\xa4l 12345678"));
+    EXPECT_TRUE(lib.movies.isEmpty());
+    EXPECT_FALSE(lib.account);
+    EXPECT_TRUE(lib.fromCache);
 }

@@ -33,12 +33,6 @@ std::unique_ptr<MpvEngine> startedPlayerEngine()
     return engine;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 const StreamHeaders userAgent{{QStringLiteral("User-Agent"), QStringLiteral("ZelvaniPlayer/1.2")}};
 
@@ -143,17 +137,22 @@ TEST(MpvEngine, GoodStreamPlaysWithTheProductUserAgent)
     const StreamFixtures &fx = StreamFixtures::get();
     ASSERT_TRUE(fx.ok) << fx.error.toStdString();
     TestHttpServer server;
-    server.route(QStringLiteral("/live/1.ts"), TestHttpResponse::make(200, fileBytes(fx.tsPath), "video/mp2t"));
+    server.route(QStringLiteral("/live/1.ts"), TestHttpResponse::make(200, fixtureBytes(fx.tsPath), "video/mp2t"));
     server.serveDirectory(QStringLiteral("/hls/"), fx.hlsDir);
     auto engine = startedPlayerEngine();
 
     for (const QString &path : {QStringLiteral("/live/1.ts"), QStringLiteral("/hls/index.m3u8")}) {
+        // The engine keeps pause and speed across files; every open resets both.
+        engine->pause();
+        engine->setRate(2.0);
         QSignalSpy playing(engine.get(), &MediaEngine::playingChanged);
         const QFuture<void> open = engine->open(server.url(path), userAgent);
         ASSERT_TRUE(waitForFuture(open, 15000));
         EXPECT_TRUE(futureErrorMessage(open).isEmpty()) << path.toStdString();
         ASSERT_TRUE(playing.wait(10000) || !playing.isEmpty()) << path.toStdString();
         EXPECT_TRUE(playing.last().first().toBool());
+        EXPECT_EQ(engine->propertyText("pause"), "no");
+        EXPECT_EQ(engine->propertyText("speed"), "1.000000");
         EXPECT_FALSE(engine->audioTracks().isEmpty());
     }
     const auto requests = server.requests();
@@ -163,16 +162,37 @@ TEST(MpvEngine, GoodStreamPlaysWithTheProductUserAgent)
     EXPECT_GE(server.requestCount(QStringLiteral("/hls/seg000.ts")), 1);
 }
 
-TEST(MpvEngine, MissingStreamFailsItsOpenAndReportsOneError)
+namespace {
+QStringList capturedLog;
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    capturedLog << text;
+}
+} // namespace
+
+TEST(MpvEngine, MissingStreamFailsItsOpenReportsOneErrorAndLogsNoPassword)
 {
     TestHttpServer server;
     auto engine = startedPlayerEngine();
     QSignalSpy errors(engine.get(), &MediaEngine::errorOccurred);
-    const QFuture<void> open = engine->open(server.url(QStringLiteral("/missing.ts")), userAgent);
-    ASSERT_TRUE(waitForFuture(open, 20000));
+    capturedLog.clear();
+    QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    // An Xtream stream address: the password is the path's second segment.
+    const QFuture<void> open = engine->open(server.url(QStringLiteral("/live/viewer/s3cretpw/77.ts")), userAgent);
+    const bool finished = waitForFuture(open, 20000);
+    QTest::qWait(200);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(finished);
     EXPECT_FALSE(futureErrorMessage(open).isEmpty());
     EXPECT_EQ(errors.count(), 1);
-    EXPECT_GE(server.requestCount(QStringLiteral("/missing.ts")), 1);
+    EXPECT_GE(server.requestCount(QStringLiteral("/live/viewer/s3cretpw/77.ts")), 1);
+    ASSERT_FALSE(capturedLog.isEmpty());
+    bool redactedAddress = false;
+    for (const QString &line : std::as_const(capturedLog)) {
+        EXPECT_FALSE(line.contains(QLatin1String("s3cretpw"))) << line.toStdString();
+        redactedAddress |= line.contains(QLatin1String("/live/***/***/77.ts"));
+    }
+    EXPECT_TRUE(redactedAddress) << capturedLog.join('\n').toStdString();
 }
 
 TEST(MpvEngine, StaleEventsOfAReplacedStreamAreDropped)
@@ -184,7 +204,7 @@ TEST(MpvEngine, StaleEventsOfAReplacedStreamAreDropped)
     TestHttpResponse late = TestHttpResponse::make(404, "gone");
     late.delayMs = 1500;
     server.route(QStringLiteral("/late.ts"), late);
-    server.route(QStringLiteral("/good.ts"), TestHttpResponse::make(200, fileBytes(fx.tsPath), "video/mp2t"));
+    server.route(QStringLiteral("/good.ts"), TestHttpResponse::make(200, fixtureBytes(fx.tsPath), "video/mp2t"));
     auto engine = startedPlayerEngine();
     QSignalSpy errors(engine.get(), &MediaEngine::errorOccurred);
     QSignalSpy ends(engine.get(), &MediaEngine::endOfFile);
@@ -205,7 +225,7 @@ TEST(MpvEngine, StreamThatDropsMidwayEnds)
     ASSERT_TRUE(fx.ok) << fx.error.toStdString();
     TestHttpServer server;
     // The connection drops a third of the way in and the stream is gone afterwards.
-    const QByteArray bytes = fileBytes(fx.tsPath);
+    const QByteArray bytes = fixtureBytes(fx.tsPath);
     auto served = std::make_shared<std::atomic<int>>(0);
     server.route(QStringLiteral("/drop.ts"), [bytes, served](const TestHttpRequest &) {
         if ((*served)++ > 0)

@@ -6,6 +6,7 @@
 #include "playerviewstate.h"
 #include "streamfixtures.h"
 #include "testhttpserver.h"
+#include "waituntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,25 +21,7 @@ using namespace zelvani;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 // Player engines without a window; `overrides` shorten time-outs where a test needs it.
 void useHeadlessEngines(EngineOptionTable overrides = {})
@@ -114,7 +97,7 @@ protected:
 
 TEST_F(PlayerStreams, GoodStreamPlays)
 {
-    server.route(QStringLiteral("/live/1.ts"), TestHttpResponse::make(200, fileBytes(fx.tsPath), "video/mp2t"));
+    server.route(QStringLiteral("/live/1.ts"), TestHttpResponse::make(200, fixtureBytes(fx.tsPath), "video/mp2t"));
     View view(entry(server.url(QStringLiteral("/live/1.ts")), {}));
     ASSERT_TRUE(waitUntil([&] { return view.state->playing(); }, 15000));
     EXPECT_FALSE(view.state->buffering());
@@ -139,7 +122,7 @@ TEST_F(PlayerStreams, LiveChannelWhoseUrlsAreMissing)
 
 TEST_F(PlayerStreams, LiveStreamThatDropsGoesToTheReconnects)
 {
-    const QByteArray bytes = fileBytes(fx.tsPath);
+    const QByteArray bytes = fixtureBytes(fx.tsPath);
     auto served = std::make_shared<std::atomic<int>>(0);
     server.route(QStringLiteral("/drop.ts"), [bytes, served](const TestHttpRequest &) {
         if ((*served)++ > 0)
@@ -162,7 +145,7 @@ TEST_F(PlayerStreams, StalledStreamFailsOverToTheOtherUrl)
     // Short time-outs so that the stall is noticed within seconds, not the real fifteen.
     useHeadlessEngines({{QStringLiteral("network-timeout"), QStringLiteral("2")},
                         {QStringLiteral("stream-lavf-o"), QStringLiteral("reconnect=0,rw_timeout=2000000")}});
-    const QByteArray bytes = fileBytes(fx.tsPath);
+    const QByteArray bytes = fixtureBytes(fx.tsPath);
     TestHttpResponse stall = TestHttpResponse::make(200, bytes, "video/mp2t");
     stall.stallAfterBytes = 2000;
     server.route(QStringLiteral("/stall.ts"), stall);

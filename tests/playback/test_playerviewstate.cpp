@@ -1,6 +1,8 @@
 // The player view's state against a scripted engine: opens, failover, reconnects, generations,
 // inputs, controls, keys and gestures.
+#include "epgguide.h"
 #include "fakeengine.h"
+#include "waituntil.h"
 #include "playerviewstate.h"
 
 #include <QCoreApplication>
@@ -25,18 +27,6 @@ void settle(int ms = 0)
     } while (t.elapsed() < ms);
 }
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 PlaylistEntry liveEntry(QString url = QStringLiteral("http://p/live/1.ts"),
                         QString alt = QStringLiteral("http://p/live/1.m3u8"))
@@ -410,6 +400,21 @@ TEST(PlayerViewState, TimeAndRateTexts)
     EXPECT_EQ(formatPlaybackRate(0.75), QStringLiteral("0.75x"));
     EXPECT_EQ(formatPlaybackRate(1.5), QStringLiteral("1.5x"));
     EXPECT_EQ(formatPlaybackRate(2.0), QStringLiteral("2.0x"));
+}
+
+TEST(PlayerViewState, ProgrammeLineFromTheGuideRecordOrAMap)
+{
+    Harness h(liveEntry());
+    EpgProgramme p;
+    p.title = QStringLiteral("Evening News");
+    p.start = QDateTime(QDate(2026, 1, 5), QTime(18, 0), Qt::UTC);
+    p.stop = QDateTime(QDate(2026, 1, 5), QTime(18, 30), Qt::UTC);
+    h.state->setProgramme(QVariant::fromValue(p));
+    EXPECT_EQ(h.state->programmeLine(), QStringLiteral("Evening News · ") + p.timeRangeText());
+    h.state->setProgramme(QVariantMap{{QStringLiteral("title"), QStringLiteral("Sport")}});
+    EXPECT_EQ(h.state->programmeLine(), QStringLiteral("Sport"));
+    h.state->setProgramme(QVariant());
+    EXPECT_TRUE(h.state->programmeLine().isEmpty());
 }
 
 TEST(PlayerViewState, TrackChoices)

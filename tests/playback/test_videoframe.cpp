@@ -19,17 +19,12 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Zelvani_PlaybackPlugin)
+Q_IMPORT_QML_PLUGIN(Zelvani_ControlsPlugin)
 
 using namespace zelvani;
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 struct Harness {
     QQmlEngine engine;
@@ -91,7 +86,7 @@ protected:
             engine->setOption(QStringLiteral("keep-open"), QStringLiteral("yes"));
             return std::shared_ptr<MediaEngine>(engine);
         });
-        server.route(QStringLiteral("/live/bars.ts"), TestHttpResponse::make(200, fileBytes(fx.tsPath), "video/mp2t"));
+        server.route(QStringLiteral("/live/bars.ts"), TestHttpResponse::make(200, fixtureBytes(fx.tsPath), "video/mp2t"));
         server.serveDirectory(QStringLiteral("/hls/"), fx.hlsDir);
     }
     void TearDown() override { PlayerViewState::setEngineFactory({}); }

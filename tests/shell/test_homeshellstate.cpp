@@ -113,9 +113,9 @@ protected:
     }
 
     // The shell for `source`, started; `loader` stays reachable for answers.
-    std::unique_ptr<HomeShellState> makeShell(PlaylistSource source = {QStringLiteral("Test"),
-                                                                       QStringLiteral("http://127.0.0.1/list.m3u"), {}},
-                                              std::shared_ptr<XtreamClient> client = nullptr)
+    std::unique_ptr<HomeShellState>
+    makeShell(PlaylistSource source = {QStringLiteral("Test"), QStringLiteral("http://127.0.0.1/list.m3u"), {}},
+              std::shared_ptr<XtreamClient> client = nullptr)
     {
         auto fake = std::make_unique<FakeLoader>(&calls);
         fake->client = std::move(client);
@@ -248,6 +248,7 @@ TEST_F(HomeShellStateTest, StartupLoadReportsProgressAndHandsOverTheLibrary)
     answer(loader->libraries[0], libraryWithLive(3));
     EXPECT_FALSE(shell->loading());
     EXPECT_EQ(shell->liveCount(), 3);
+    EXPECT_EQ(shell->libraryValue().value<LibraryPtr>(), shell->library()) << "tabs get the shared object itself";
     EXPECT_EQ(shell->appVersion(), QStringLiteral("1.2.0"));
     EXPECT_EQ(shell->appBuild(), 3);
     EXPECT_EQ(calls.size(), 1) << "no guide URL anywhere: no guide load";
@@ -262,7 +263,8 @@ TEST_F(HomeShellStateTest, StartupLoadReportsProgressAndHandsOverTheLibrary)
 TEST_F(HomeShellStateTest, VersionHoldsTheInterimValuesUntilRead)
 {
     auto fake = std::make_unique<FakeLoader>(&calls);
-    HomeShellState shell(store.get(), {QStringLiteral("T"), QStringLiteral("http://127.0.0.1/a.m3u"), {}}, std::move(fake));
+    HomeShellState shell(store.get(), {QStringLiteral("T"), QStringLiteral("http://127.0.0.1/a.m3u"), {}},
+                         std::move(fake));
     EXPECT_EQ(shell.appVersion(), QStringLiteral("1.1.0"));
     EXPECT_EQ(shell.appBuild(), 2);
 }
@@ -294,8 +296,8 @@ TEST_F(HomeShellStateTest, XtreamFailureFallsBackToM3uSilently)
 {
     int owner = 0;
     auto client = std::shared_ptr<XtreamClient>(std::shared_ptr<int>(), reinterpret_cast<XtreamClient *>(&owner));
-    auto shell = makeShell({QStringLiteral("X"), QStringLiteral("http://127.0.0.1/get.php?username=u&password=p"), {}},
-                           client);
+    auto shell =
+        makeShell({QStringLiteral("X"), QStringLiteral("http://127.0.0.1/get.php?username=u&password=p"), {}}, client);
     EXPECT_EQ(shell->xtreamClient(), client);
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0].what, QStringLiteral("xtream"));
@@ -319,9 +321,15 @@ TEST_F(HomeShellStateTest, GuideUrlComesFromTheSourceThenTheLibraryThenTheAccoun
     const Case cases[] = {
         {"source wins", QStringLiteral(" http://127.0.0.1/src.xml "), QStringLiteral("http://127.0.0.1/lib.xml"),
          QStringLiteral("http://127.0.0.1/xmltv.php"), QStringLiteral("http://127.0.0.1/src.xml")},
-        {"library next", {}, QStringLiteral("http://127.0.0.1/lib.xml"), QStringLiteral("http://127.0.0.1/xmltv.php"),
+        {"library next",
+         {},
+         QStringLiteral("http://127.0.0.1/lib.xml"),
+         QStringLiteral("http://127.0.0.1/xmltv.php"),
          QStringLiteral("http://127.0.0.1/lib.xml")},
-        {"derived last", {}, std::nullopt, QStringLiteral("http://127.0.0.1/xmltv.php"),
+        {"derived last",
+         {},
+         std::nullopt,
+         QStringLiteral("http://127.0.0.1/xmltv.php"),
          QStringLiteral("http://127.0.0.1/xmltv.php")},
         {"none", {}, QString(), {}, {}},
     };
@@ -343,7 +351,8 @@ TEST_F(HomeShellStateTest, GuideUrlComesFromTheSourceThenTheLibraryThenTheAccoun
 
 TEST_F(HomeShellStateTest, FailedGuideReadKeepsThePreviousGuide)
 {
-    auto shell = makeShell({QStringLiteral("T"), QStringLiteral("http://127.0.0.1/a.m3u"), QStringLiteral("http://127.0.0.1/g.xml")});
+    auto shell = makeShell(
+        {QStringLiteral("T"), QStringLiteral("http://127.0.0.1/a.m3u"), QStringLiteral("http://127.0.0.1/g.xml")});
     answer(loader->libraries[0], libraryWithLive(1));
     ASSERT_EQ(loader->guides.size(), 1);
     const GuidePtr first(std::shared_ptr<int>(), reinterpret_cast<const EpgGuide *>(&calls));

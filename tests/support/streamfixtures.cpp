@@ -1,6 +1,7 @@
 #include "streamfixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -76,6 +77,12 @@ QList<QColor> StreamFixtures::barColours()
 {
     return {QColor(192, 192, 192), QColor(192, 192, 0), QColor(0, 192, 192), QColor(0, 192, 0),
             QColor(192, 0, 192),   QColor(192, 0, 0),   QColor(0, 0, 192)};
+}
+
+QByteArray fixtureBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool colourNear(const QColor &actual, const QColor &expected, int tolerance)

@@ -25,6 +25,9 @@ struct StreamFixtures {
     static QList<QColor> barColours();
 };
 
+// The bytes of a fixture file (empty when unreadable).
+QByteArray fixtureBytes(const QString &path);
+
 // True when `actual` is within `tolerance` of `expected` on each channel.
 bool colourNear(const QColor &actual, const QColor &expected, int tolerance = 48);
 

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtTest
 import Zelvani.Controls
 import Zelvani.Shell
@@ -79,6 +80,14 @@ Item {
             layout.width = 900
             layout.width = 1300
             tryCompare(item("navigationRail"), "width", 68, 1000, "the user's choice stays")
+        }
+
+        function test_hidden_rail_shows_no_tooltip() {
+            layout.width = 900 // narrow rail: the label is a tooltip
+            item("railLive").forceActiveFocus()
+            tryVerify(() => item("railLive").ToolTip.visible, 2000)
+            layout.width = 500
+            verify(!item("railLive").ToolTip.visible, "the hidden rail keeps no tooltip on screen")
         }
 
         function test_keyboard_hides_bottom_tabs() {

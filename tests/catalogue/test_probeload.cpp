@@ -1,0 +1,86 @@
+// test-labels: net
+// zelvani-probe load against a loopback Xtream panel: the reports of a first and a cached run, and
+// the requests the panel saw.
+#include "testhttpserver.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Json = nlohmann::json;
+
+QString probePath()
+{
+    return QFileInfo(QCoreApplication::applicationDirPath() + "/../../out/zelvani-probe").absoluteFilePath();
+}
+
+// The probe's JSON lines; runs it while this thread's event loop keeps going.
+QList<Json> runProbe(const QStringList &args)
+{
+    QProcess probe;
+    probe.start(probePath(), args);
+    EXPECT_TRUE(probe.waitForFinished(30000));
+    QList<Json> lines;
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            lines.append(Json::parse(line.toStdString(), nullptr, false));
+    return lines;
+}
+
+QStringList messagesOf(const QList<Json> &lines)
+{
+    QStringList messages;
+    for (const Json &line : lines)
+        if (line.contains("message"))
+            messages.append(QString::fromStdString(line["message"].get<std::string>()));
+    return messages;
+}
+
+} // namespace
+
+TEST(ProbeLoad, XtreamPanelThenItsCache)
+{
+    if (!QFileInfo::exists(probePath()))
+        GTEST_SKIP() << "zelvani-probe not built";
+    TestHttpServer panel;
+    panel.route("/player_api.php", [](const TestHttpRequest &r) {
+        const QString action = r.queryValue("action");
+        if (action.isEmpty())
+            return TestHttpResponse::json(R"({"user_info":{"auth":1,"status":"Active","max_connections":"3"}})");
+        if (action == "get_live_streams")
+            return TestHttpResponse::json(R"([{"name":"UK: News One","stream_id":"7","category_id":"1"}])");
+        if (action == "get_live_categories")
+            return TestHttpResponse::json(R"([{"category_id":"1","category_name":"UK News"}])");
+        return TestHttpResponse::json("[]");
+    });
+    panel.route("/xmltv.php", TestHttpResponse::make(200, QByteArray(200, ' ')));
+    QTemporaryDir dir;
+    const QString url = panel.url("/get.php?username=user&password=pass&type=m3u_plus");
+    const QStringList args{"load", url, "--cache-dir", dir.path()};
+
+    const QList<Json> first = runProbe(args);
+    EXPECT_EQ(messagesOf(first), (QStringList{"Opening library...", "Connecting to your library...",
+                                              "Loading Live TV, Movies & Series...", "Indexing Live TV, Movies & Series..."}));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(first.last()["live"], 1);
+    EXPECT_EQ(first.last()["isXtream"], true);
+    EXPECT_EQ(first.last()["fromCache"], false);
+    EXPECT_EQ(first.last()["account"]["maxConnections"], 3);
+    EXPECT_EQ(first.last()["epgUrl"], panel.url("/xmltv.php?username=***&password=***").toStdString());
+    EXPECT_EQ(panel.requestCount("/player_api.php"), 7);
+    EXPECT_EQ(panel.requestCount("/xmltv.php"), 1);
+
+    const QList<Json> cached = runProbe(args);
+    EXPECT_EQ(messagesOf(cached), (QStringList{"Opening library...", "Checking account & opening cached library...",
+                                               "Indexing Live TV, Movies & Series..."}));
+    ASSERT_FALSE(cached.isEmpty());
+    EXPECT_EQ(cached.last()["fromCache"], true);
+    EXPECT_EQ(panel.requestCount("/player_api.php"), 8); // the account request only
+}
