@@ -33,7 +33,9 @@ namespace {
 // Every entry of the library (live, movies, episodes) in file order.
 std::vector<PlaylistEntry> inFileOrder(const PlaylistLibrary &library)
 {
-    std::vector<PlaylistEntry> entries(library.entriesById.cbegin(), library.entriesById.cend());
+    std::vector<PlaylistEntry> entries;
+    library.forEachEntry([&entries](const PlaylistEntry &e) { entries.push_back(e); });
+    EXPECT_EQ(qsizetype(entries.size()), library.entryCount()) << "every entry is reachable by its id";
     const auto position = [](const PlaylistEntry &e) { return QStringView(e.id).left(e.id.indexOf(u'_')).toInt(); };
     std::sort(entries.begin(), entries.end(),
               [&](const PlaylistEntry &a, const PlaylistEntry &b) { return position(a) < position(b); });
@@ -60,7 +62,7 @@ PlaylistEntry onlyEntry(const QByteArray &text)
 {
     const PlaylistLibrary library = parseM3uText(text);
     EXPECT_EQ(library.entriesById.size(), 1) << text.toStdString();
-    return library.entriesById.isEmpty() ? PlaylistEntry{} : *library.entriesById.cbegin();
+    return library.entriesById.isEmpty() ? PlaylistEntry{} : *library.entryAt(library.entriesById.places().front().ref);
 }
 
 QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
@@ -313,7 +315,7 @@ TEST(M3uParser, GathersEpisodesIntoSeries)
     for (const SeriesEntry &series : library.series)
         for (const auto &season : series.seasons)
             for (const SeriesEpisode &episode : season.second)
-                EXPECT_EQ(library.entriesById.value(episode.entry.id), episode.entry);
+                EXPECT_EQ(*library.entryById(episode.entry.id), episode.entry);
 }
 
 TEST(M3uParser, IdsAreStableAndShiftWithInsertedEntries)
@@ -405,8 +407,10 @@ TEST(M3uParser, CutOffPlaylistsGiveWhatWasRead)
         EXPECT_LE(part.entriesById.size(), whole.entriesById.size());
         EXPECT_GE(part.entriesById.size(), previous);
         previous = part.entriesById.size();
-        for (const PlaylistEntry &entry : std::as_const(part.entriesById)) {
-            const PlaylistEntry original = whole.entriesById.value(entry.id);
+        for (const auto &slot : part.entriesById.places()) {
+            const PlaylistEntry &entry = *part.entryAt(slot.ref);
+            const PlaylistEntry *found = whole.entryById(entry.id);
+            const PlaylistEntry original = found ? *found : PlaylistEntry{};
             // Only the last entry may hold a URL that was cut short.
             if (original.id.isEmpty())
                 EXPECT_TRUE(QByteArrayView(full).first(cut).endsWith(entry.url.toUtf8())) << entry.url.toStdString();
