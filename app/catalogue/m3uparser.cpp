@@ -343,7 +343,6 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
     entry.regionName = region.name;
     entry.epgChannelId = QString::fromUtf8(attrs.tvgId);
     entry.epgName = tvgName.isEmpty() ? name : tvgName;
-    entry.title = sharedSuffix(name, entry.title);
     entry.name = std::move(name);
 
     m_staged.push_back(entry);
