@@ -106,7 +106,7 @@ int main(int argc, char **argv)
                 qsizetype episodes = 0;
                 for (const auto &series : library.series)
                     episodes += series.episodeCount;
-                count = library.entriesById.size();
+                count = library.entryCount();
                 std::printf("entries %lld: live %lld, movies %lld, series %lld with %lld episodes\n",
                             static_cast<long long>(count), static_cast<long long>(library.live.size()),
                             static_cast<long long>(library.movies.size()),
@@ -147,25 +147,15 @@ int main(int argc, char **argv)
     }
     std::printf("line scan floor: %.0f MB/s\n", double(size) / 1e6 / scanBest);
 
-    // The part no parser can avoid with this data model: every entry copied into the id table
-    // (QHash<QString, PlaylistEntry>) once, from entries already built.
+    // The id table on its own: positions of every entry, built from the finished lists.
     {
-        const zelvani::PlaylistLibrary library = zelvani::parseM3uPlaylist(path, false, size);
+        zelvani::PlaylistLibrary library = zelvani::parseM3uPlaylist(path, false, size);
         QElapsedTimer timer;
         timer.start();
-        QHash<QString, zelvani::PlaylistEntry> table;
-        table.reserve(library.entriesById.size());
-        for (const zelvani::PlaylistEntry &entry : library.live)
-            table.insert(entry.id, entry);
-        for (const zelvani::PlaylistEntry &entry : library.movies)
-            table.insert(entry.id, entry);
-        for (const zelvani::SeriesEntry &series : library.series)
-            for (const auto &season : series.seasons)
-                for (const zelvani::SeriesEpisode &episode : season.second)
-                    table.insert(episode.entry.id, episode.entry);
+        library.indexEntries();
         const double tableSeconds = double(timer.nsecsElapsed()) / 1e9;
-        std::printf("id table floor: %.3f s for %lld copies (%.0f%% of the best parse)\n", tableSeconds,
-                    static_cast<long long>(table.size()), 100.0 * tableSeconds / best);
+        std::printf("id table: %.3f s for %lld entries (%.0f%% of the best parse)\n", tableSeconds,
+                    static_cast<long long>(library.entryCount()), 100.0 * tableSeconds / best);
     }
     if (generated && writePath.isEmpty())
         QFile::remove(path);

@@ -85,4 +85,86 @@ SeriesEntry SeriesEntry::withSeasons(SeasonMap newSeasons) const
     return copy;
 }
 
+const PlaylistEntry *PlaylistLibrary::entryAt(const EntryRef &ref) const
+{
+    switch (ref.list) {
+    case EntryRef::Live:
+        return ref.position < quint32(live.size()) ? &live[ref.position] : nullptr;
+    case EntryRef::Movie:
+        return ref.position < quint32(movies.size()) ? &movies[ref.position] : nullptr;
+    case EntryRef::Episode: {
+        if (ref.position >= quint32(series.size()))
+            return nullptr;
+        const auto &seasons = series[ref.position].seasons.seasons();
+        if (ref.season >= seasons.size())
+            return nullptr;
+        const QList<SeriesEpisode> &episodes = seasons[ref.season].second;
+        return ref.episode < quint32(episodes.size()) ? &episodes[ref.episode].entry : nullptr;
+    }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Fixed seed: the table is built and read in one process, but results must not depend on a run.
+size_t idHash(QStringView id)
+{
+    return qHash(id, size_t(0x5a17));
+}
+
+} // namespace
+
+const PlaylistEntry *PlaylistLibrary::entryById(QStringView id) const
+{
+    const auto &places = entriesById.m_places;
+    const size_t hash = idHash(id);
+    auto it = std::lower_bound(places.begin(), places.end(), hash,
+                               [](const EntryIdTable::Slot &slot, size_t h) { return slot.hash < h; });
+    for (; it != places.end() && it->hash == hash; ++it) {
+        const PlaylistEntry *entry = entryAt(it->ref);
+        if (entry && entry->id == id)
+            return entry;
+    }
+    return nullptr;
+}
+
+void PlaylistLibrary::indexEntries()
+{
+    auto &places = entriesById.m_places;
+    qsizetype total = live.size() + movies.size();
+    for (const SeriesEntry &s : std::as_const(series))
+        total += s.seasons.episodeCount();
+    places.clear();
+    places.reserve(size_t(total));
+    for (qsizetype i = 0; i < live.size(); ++i)
+        places.push_back({idHash(live[i].id), EntryRef{quint32(i), 0, 0, EntryRef::Live}});
+    for (qsizetype i = 0; i < movies.size(); ++i)
+        places.push_back({idHash(movies[i].id), EntryRef{quint32(i), 0, 0, EntryRef::Movie}});
+    for (qsizetype i = 0; i < series.size(); ++i) {
+        const auto &seasons = series[i].seasons.seasons();
+        for (size_t s = 0; s < seasons.size(); ++s) {
+            const QList<SeriesEpisode> &episodes = seasons[s].second;
+            for (qsizetype e = 0; e < episodes.size(); ++e)
+                places.push_back({idHash(episodes[e].entry.id), EntryRef{quint32(i), quint32(s), quint32(e), EntryRef::Episode}});
+        }
+    }
+    // Stable: among equal ids the later entry stays last, and only it is kept below.
+    std::stable_sort(places.begin(), places.end(),
+                     [](const EntryIdTable::Slot &a, const EntryIdTable::Slot &b) { return a.hash < b.hash; });
+    size_t kept = 0;
+    for (size_t i = 0; i < places.size(); ++i) {
+        bool replacedLater = false;
+        for (size_t j = i + 1; j < places.size() && places[j].hash == places[i].hash; ++j) {
+            if (entryAt(places[j].ref)->id == entryAt(places[i].ref)->id) {
+                replacedLater = true;
+                break;
+            }
+        }
+        if (!replacedLater)
+            places[kept++] = places[i];
+    }
+    places.resize(kept);
+}
+
 } // namespace zelvani

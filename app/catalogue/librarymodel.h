@@ -123,16 +123,67 @@ struct AccountInfo {
     friend bool operator==(const AccountInfo &, const AccountInfo &) = default;
 };
 
+// Where an entry of a library sits: its list and position (episodes: series, season, episode).
+// The id table holds these instead of copies, so a big library keeps each entry once.
+struct EntryRef {
+    enum List : quint8 { Live, Movie, Episode };
+    quint32 position = 0;
+    quint32 season = 0;
+    quint32 episode = 0;
+    List list = Live;
+};
+
+// Id -> place in a library's lists, as one sorted array of (id hash, place): a quarter of a
+// million entries cost one allocation instead of as many hash nodes. Lookups go through the
+// library (PlaylistLibrary::entryById), which compares the ids themselves.
+class EntryIdTable
+{
+public:
+    struct Slot {
+        size_t hash = 0;
+        EntryRef ref;
+    };
+
+    qsizetype size() const { return qsizetype(m_places.size()); }
+    bool isEmpty() const { return m_places.empty(); }
+    const std::vector<Slot> &places() const { return m_places; }
+
+private:
+    friend struct PlaylistLibrary;
+    std::vector<Slot> m_places;
+};
+
 struct PlaylistLibrary {
     QList<PlaylistEntry> live;
     QList<PlaylistEntry> movies;
     QList<SeriesEntry> series;
-    QHash<QString, PlaylistEntry> entriesById;
+    // Id -> place in the lists above; read it through entryById(). Built by indexEntries().
+    EntryIdTable entriesById;
     std::optional<QString> epgUrl;
     bool fromCache = false;
     qint64 sizeBytes = 0;
     std::optional<AccountInfo> account;
     bool isXtream = false;
+
+    // The entry with this id (live, movie or an episode in the lists), or null.
+    const PlaylistEntry *entryById(QStringView id) const;
+    const PlaylistEntry *entryAt(const EntryRef &ref) const;
+    qsizetype entryCount() const { return entriesById.size(); }
+    // Fills the id table from the finished lists: live, movies, then every episode. A later
+    // entry with an id seen before takes its place, as a map would.
+    void indexEntries();
+    // Every entry the id table reaches, in list order (live, movies, episodes).
+    template <typename F> void forEachEntry(F &&visit) const
+    {
+        for (const PlaylistEntry &e : live)
+            visit(e);
+        for (const PlaylistEntry &e : movies)
+            visit(e);
+        for (const SeriesEntry &s : series)
+            for (const auto &season : s.seasons)
+                for (const SeriesEpisode &episode : season.second)
+                    visit(episode.entry);
+    }
 };
 
 using LibraryPtr = std::shared_ptr<const PlaylistLibrary>;

@@ -1,5 +1,7 @@
 #include "m3uclassify.h"
 
+#include "m3utext.h"
+
 namespace zelvani {
 
 M3uClassifier::M3uClassifier()
@@ -31,32 +33,107 @@ NameClasses M3uClassifier::nameClasses(const QString &name, const QString &group
     return classifyName(name, group, kind);
 }
 
-// The title pattern matches only from an opening mark or a tag word followed by a separator;
-// names without either (most titles) skip the regular expression.
-bool M3uClassifier::titlePatternMayMatch(QStringView name)
+namespace {
+
+// \s of the title pattern (no Unicode properties): ASCII white space only.
+bool isPatternSpace(char16_t c)
 {
-    if (name.isEmpty())
-        return false;
-    const char16_t first = name.front().unicode();
-    if (first == u'|' || first == u'[' || first == u'(')
-        return true;
-    if (!((first >= u'A' && first <= u'Z') || first == u'4'))
-        return false;
-    for (const QChar c : name) {
-        const char16_t u = c.unicode();
-        if (u == u':' || u == u'|' || u == u'-' || u == u'\u2013' || u == u'\u2014')
-            return true;
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+qsizetype skipPatternSpace(QStringView text, qsizetype at)
+{
+    while (at < text.size() && isPatternSpace(text[at].unicode()))
+        ++at;
+    return at;
+}
+
+bool isTagClassChar(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || isPatternSpace(c);
+}
+
+// "[\|\[\(]\s*[A-Z0-9\-\s]{2,10}\s*[\|\]\)]\s*" at `at`: its length, or 0. The closing mark is
+// not a class character, so it must end the run of class characters; the run then matches when
+// its spaces at both ends can take up all but 2..10 of its characters.
+qsizetype bracketTagAt(QStringView text, qsizetype at)
+{
+    const char16_t open = text[at].unicode();
+    if (open != u'|' && open != u'[' && open != u'(')
+        return 0;
+    const qsizetype runStart = at + 1;
+    qsizetype runEnd = runStart;
+    while (runEnd < text.size() && isTagClassChar(text[runEnd].unicode()))
+        ++runEnd;
+    if (runEnd >= text.size())
+        return 0;
+    const char16_t close = text[runEnd].unicode();
+    if (close != u'|' && close != u']' && close != u')')
+        return 0;
+    const qsizetype run = runEnd - runStart;
+    const qsizetype leading = skipPatternSpace(text.first(runEnd), runStart) - runStart;
+    qsizetype trailing = 0;
+    while (trailing < run - leading && isPatternSpace(text[runEnd - 1 - trailing].unicode()))
+        ++trailing;
+    if (run < 2 || run - leading - trailing > 10)
+        return 0;
+    return skipPatternSpace(text, runEnd + 1) - at;
+}
+
+// "(?:US|UK|...|TOP)\s*[:\|\-–—]\s*" at `at`: its length, or 0. No word is the start of another,
+// so at most one can match here.
+qsizetype wordTagAt(QStringView text, qsizetype at)
+{
+    static constexpr QStringView words[] = {
+        u"US",  u"UK",   u"EN",  u"FR",  u"DE", u"AR",  u"ES",  u"IT", u"NL", u"BE",    u"PT",  u"TR", u"CA",
+        u"AU",  u"BR",   u"MX",  u"IN",  u"PK", u"RU",  u"UA",  u"PL", u"RO", u"SE",    u"NO",  u"DK", u"FI",
+        u"GR",  u"CH",   u"AT",  u"IE",  u"AF", u"AL",  u"BG",  u"CZ", u"HR", u"HU",    u"JP",  u"KR", u"CN",
+        u"LAT", u"EXYU", u"VIP", u"PPV", u"4K", u"UHD", u"FHD", u"HD", u"SD", u"MULTI", u"VOD", u"TOP"};
+    const QStringView rest = text.sliced(at);
+    if (rest.size() < 2)
+        return 0;
+    const QChar first = rest.front();
+    for (const QStringView word : words) {
+        if (word.front() != first || !rest.startsWith(word))
+            continue;
+        const qsizetype mark = skipPatternSpace(text, at + word.size());
+        if (mark >= text.size())
+            return 0;
+        const char16_t c = text[mark].unicode();
+        if (c != u':' && c != u'|' && c != u'-' && c != u'\u2013' && c != u'\u2014')
+            return 0;
+        return skipPatternSpace(text, mark + 1) - at;
     }
-    return false;
+    return 0;
+}
+
+} // namespace
+
+qsizetype M3uClassifier::titleTagsLength(QStringView name)
+{
+    qsizetype at = 0;
+    while (at < name.size()) {
+        qsizetype length = bracketTagAt(name, at);
+        if (length == 0)
+            length = wordTagAt(name, at);
+        if (length == 0)
+            break;
+        at += length;
+    }
+    return at;
 }
 
 QString M3uClassifier::title(const QString &name) const
 {
-    // Without a match the title is the trimmed name, less one leading "|", "-" or ":".
-    if (!titlePatternMayMatch(name) && !name.isEmpty() && !isSpace(name.front().unicode()) &&
-        !isSpace(name.back().unicode()) && name.front() != u'-' && name.front() != u':')
+    // What stripPattern(name, titlePattern()) gives, with the pattern matched by hand: it runs
+    // for every entry and the regular expression was the parser's largest single cost. The
+    // tests hold the two to the same results.
+    QStringView rest = textscan::trimmedView(QStringView(name).sliced(titleTagsLength(name)));
+    if (!rest.isEmpty() && (rest.front() == u'|' || rest.front() == u'-' || rest.front() == u':'))
+        rest = textscan::trimmedView(rest.sliced(1));
+    if (rest.isEmpty() || rest.size() == name.size())
         return name;
-    return stripPattern(name, m_titlePattern);
+    return m3utext::sharedSuffix(name, rest);
 }
 
 bool M3uClassifier::isOfflineName(const QString &name) const

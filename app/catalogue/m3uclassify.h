@@ -36,9 +36,11 @@ public:
     QString displayGroup(const QString &title, const Region &region, bool isAdult, MediaKind kind, const QString &name,
                          const QString &year) const;
 
-private:
-    static bool titlePatternMayMatch(QStringView name);
+    // The leading-tag pattern of titles, and the length of its match in a name (0: none).
+    const QRegularExpression &titlePattern() const { return m_titlePattern; }
+    static qsizetype titleTagsLength(QStringView name);
 
+private:
     const QRegularExpression m_titlePattern;
 };
 

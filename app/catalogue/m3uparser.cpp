@@ -117,7 +117,6 @@ struct SeriesAccumulator {
 class M3uBuilder
 {
 public:
-    static constexpr size_t StagedBatch = 2048;
 
     explicit M3uBuilder(qint64 sizeHint);
 
@@ -132,7 +131,6 @@ private:
     const QString &shared(const QString &text);
     QString yearText(const QString &title);
     void addSeriesEpisode(PlaylistEntry &&entry);
-    void flushStaged();
 
     std::string m_pendingInf;
     bool m_hasPendingInf = false;
@@ -142,13 +140,6 @@ private:
     std::optional<QString> m_epgUrl;
     qsizetype m_index = 0;
 
-    // Each entry is copied where it belongs while its texts are still in the cache: copying
-    // later touches every text's reference count again, all over memory.
-    QHash<QString, PlaylistEntry> m_byId;
-    // Copies for the id table wait here and go in sorted by their place in the table: the
-    // table is far larger than the caches, and in table order its memory is walked forwards.
-    std::vector<PlaylistEntry> m_staged;
-    std::vector<std::pair<size_t, quint32>> m_stagedOrder;
     QList<PlaylistEntry> m_live;
     QList<PlaylistEntry> m_movies;
     QSet<QString> m_sharedTexts;
@@ -169,20 +160,14 @@ private:
     const QRegularExpression m_episodePattern;
 };
 
-M3uBuilder::M3uBuilder(qint64 sizeHint)
+M3uBuilder::M3uBuilder(qint64 /*sizeHint*/)
     : m_headerPattern(QStringLiteral("^(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})\\s*(.+?)\\s*"
                                      "(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})?$")),
       m_episodePattern(QStringLiteral("^(.*?)\\s*[\\-\\|:\u2022]?\\s*(?:S(\\d{1,2})\\s*E(\\d{1,3})|Season\\s*(\\d{1,2})"
                                       "\\s*(?:Episode|Ep\\.?)\\s*(\\d{1,3}))(.*)$"),
                        QRegularExpression::CaseInsensitiveOption)
 {
-    // Provider playlists spend about 150 bytes per entry. Guessing low costs at most one
-    // rehash; guessing high would leave node storage half used for good.
-    const qsizetype guess = qsizetype(std::clamp<qint64>(sizeHint / 256, 64, 4 << 20));
-    m_byId.reserve(guess);
     m_pendingInf.reserve(1024);
-    m_staged.reserve(StagedBatch);
-    m_stagedOrder.reserve(StagedBatch);
 }
 
 const QString &M3uBuilder::shared(const QString &text)
@@ -343,12 +328,8 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
     entry.regionName = region.name;
     entry.epgChannelId = QString::fromUtf8(attrs.tvgId);
     entry.epgName = tvgName.isEmpty() ? name : tvgName;
-    entry.title = sharedSuffix(name, entry.title);
     entry.name = std::move(name);
 
-    m_staged.push_back(entry);
-    if (m_staged.size() == StagedBatch)
-        flushStaged();
     switch (entry.kind) {
     case MediaKind::Live:
         m_live.append(std::move(entry));
@@ -410,27 +391,8 @@ void M3uBuilder::addSeriesEpisode(PlaylistEntry &&entry)
     series.seasons.append(season, SeriesEpisode{season, episode, std::move(entry)});
 }
 
-void M3uBuilder::flushStaged()
-{
-    if (m_byId.size() + qsizetype(m_staged.size()) > m_byId.capacity())
-        m_byId.reserve(m_byId.size() + qsizetype(m_staged.size()));
-    const size_t buckets = size_t(m_byId.capacity()) * 2;
-    const size_t seed = QHashSeed::globalSeed();
-    m_stagedOrder.clear();
-    for (size_t i = 0; i < m_staged.size(); ++i)
-        m_stagedOrder.emplace_back(qHash(m_staged[i].id, seed) & (buckets - 1), quint32(i));
-    std::sort(m_stagedOrder.begin(), m_stagedOrder.end());
-    for (const auto &[bucket, index] : m_stagedOrder) {
-        PlaylistEntry &entry = m_staged[index];
-        QString id = entry.id;
-        m_byId.emplace(std::move(id), std::move(entry));
-    }
-    m_staged.clear();
-}
-
 PlaylistLibrary M3uBuilder::finish(bool fromCache, qint64 sizeBytes)
 {
-    flushStaged();
     PlaylistLibrary library;
     library.fromCache = fromCache;
     library.sizeBytes = sizeBytes;
@@ -461,7 +423,7 @@ PlaylistLibrary M3uBuilder::finish(bool fromCache, qint64 sizeBytes)
 
     library.live = std::move(m_live);
     library.movies = std::move(m_movies);
-    library.entriesById = std::move(m_byId);
+    library.indexEntries();
     return library;
 }
 

@@ -218,11 +218,13 @@ int firstParenthesisedYear(QStringView title)
     return -1;
 }
 
-QString sharedSuffix(const QString &whole, const QString &part)
+QString sharedSuffix(const QString &whole, QStringView part)
 {
     const qsizetype offset = whole.size() - part.size();
-    if (offset <= 0 || part.isEmpty() || QStringView(whole).sliced(offset) != part)
-        return offset == 0 && part == whole ? whole : part;
+    if (offset < 0 || part.isEmpty() || QStringView(whole).sliced(offset) != part)
+        return part.toString();
+    if (offset == 0)
+        return whole;
     // A Qt 6 string may start inside its block (as after removing from the front); the end,
     // and so the terminating null, stays the whole's.
     QString::DataPointer data(whole.data_ptr());

@@ -42,9 +42,9 @@ QString stripSeriesTitleTail(const QString &title);
 // The first "(19xx)" or "(20xx)" as a number, else -1.
 int firstParenthesisedYear(QStringView title);
 
-// part itself, or, when part equals the end of whole, a string that shares whole's characters
+// part as a string: one that shares whole's characters when part equals the end of whole
 // (titles are names without their leading tags: no second copy for every entry).
-QString sharedSuffix(const QString &whole, const QString &part);
+QString sharedSuffix(const QString &whole, QStringView part);
 
 quint32 fnv1a32(QByteArrayView bytes);
 quint32 urlHashOf(QByteArrayView urlBytes, const QString &url);

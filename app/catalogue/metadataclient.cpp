@@ -51,13 +51,43 @@ QString finalMessage(const std::optional<QString> &lastFailure)
     return message;
 }
 
+// Far deeper than any answer of the service. Copying, printing or comparing a JSON value recurses
+// once per level, so a hostile answer nested a hundred thousand levels deep would overflow the stack.
+constexpr int maxAnswerDepth = 256;
+
+bool nestedTooDeep(const QByteArray &bytes)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxAnswerDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 void tryBase(const std::shared_ptr<PendingRequest> &pending, qsizetype index);
 
 // One answer of one base URL: true when it completed the request.
 bool takeAnswer(PendingRequest &pending, const QString &base, const HttpResponse &response)
 {
     const QByteArray bytes = response.jsonText().toUtf8();
-    json value = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    json value = nestedTooDeep(bytes) ? json(json::value_t::discarded)
+                                      : json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (value.is_discarded()) {
         qCWarning(lcCatalogue) << "metadata answer is not JSON, status" << response.status;
         pending.lastFailure = QStringLiteral("The catalog service sent an unreadable answer.");

@@ -444,11 +444,7 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
     library.sizeBytes = reader.sizeUnits();
     readerOwner.reset();
 
-    library.entriesById.reserve(library.live.size() + library.movies.size());
-    for (const PlaylistEntry &e : std::as_const(library.live))
-        library.entriesById.insert(e.id, e);
-    for (const PlaylistEntry &e : std::as_const(library.movies))
-        library.entriesById.insert(e.id, e);
+    library.indexEntries(); // series have no episodes yet: live and movies
     return library;
 }
 

@@ -23,7 +23,8 @@ Item {
             GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.8) }
         }
     }
-    TapHandler { onTapped: bar.st.showControls(false) }
+    // Exclusive, so the tap does not reach the gesture layer below.
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.showControls(false) }
 
     Column {
         id: column

@@ -31,7 +31,7 @@ Rectangle {
         color: button.iconColor
         size: button.large ? 28 : 17
     }
-    TapHandler { onTapped: button.pressed() }
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: button.pressed() }
     HoverHandler { id: hover }
     ToolTip.visible: hover.hovered && button.tooltip.length > 0
     ToolTip.text: button.tooltip

@@ -29,7 +29,7 @@ Rectangle {
         font.pixelSize: 13
         textFormat: Text.PlainText
     }
-    TapHandler { onTapped: chip.pressed() }
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: chip.pressed() }
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Select || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
             event.accepted = true

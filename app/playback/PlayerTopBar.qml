@@ -18,7 +18,8 @@ Item {
         }
     }
     // A tap on the background only shows the controls.
-    TapHandler { onTapped: bar.st.showControls(false) }
+    // Exclusive, so the tap does not reach the gesture layer below.
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.showControls(false) }
 
     Row {
         id: row

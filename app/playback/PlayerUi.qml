@@ -109,7 +109,7 @@ FocusScope {
         anchors.fill: parent
         visible: ui.viewState.errorText.length > 0
         color: Qt.rgba(0, 0, 0, 0.92)
-        TapHandler {}
+        TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds }
         Column {
             anchors.centerIn: parent
             width: Math.min(parent.width - 32, 420)

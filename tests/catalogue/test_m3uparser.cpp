@@ -2,6 +2,7 @@
 
 #include "../../bench/m3ugenerator.h"
 #include "apperror.h"
+#include "m3uclassify.h"
 #include "m3ulinereader.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,9 @@ namespace {
 // Every entry of the library (live, movies, episodes) in file order.
 std::vector<PlaylistEntry> inFileOrder(const PlaylistLibrary &library)
 {
-    std::vector<PlaylistEntry> entries(library.entriesById.cbegin(), library.entriesById.cend());
+    std::vector<PlaylistEntry> entries;
+    library.forEachEntry([&entries](const PlaylistEntry &e) { entries.push_back(e); });
+    EXPECT_EQ(qsizetype(entries.size()), library.entryCount()) << "every entry is reachable by its id";
     const auto position = [](const PlaylistEntry &e) { return QStringView(e.id).left(e.id.indexOf(u'_')).toInt(); };
     std::sort(entries.begin(), entries.end(),
               [&](const PlaylistEntry &a, const PlaylistEntry &b) { return position(a) < position(b); });
@@ -59,7 +62,7 @@ PlaylistEntry onlyEntry(const QByteArray &text)
 {
     const PlaylistLibrary library = parseM3uText(text);
     EXPECT_EQ(library.entriesById.size(), 1) << text.toStdString();
-    return library.entriesById.isEmpty() ? PlaylistEntry{} : *library.entriesById.cbegin();
+    return library.entriesById.isEmpty() ? PlaylistEntry{} : *library.entryAt(library.entriesById.places().front().ref);
 }
 
 QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
@@ -312,7 +315,7 @@ TEST(M3uParser, GathersEpisodesIntoSeries)
     for (const SeriesEntry &series : library.series)
         for (const auto &season : series.seasons)
             for (const SeriesEpisode &episode : season.second)
-                EXPECT_EQ(library.entriesById.value(episode.entry.id), episode.entry);
+                EXPECT_EQ(*library.entryById(episode.entry.id), episode.entry);
 }
 
 TEST(M3uParser, IdsAreStableAndShiftWithInsertedEntries)
@@ -404,8 +407,10 @@ TEST(M3uParser, CutOffPlaylistsGiveWhatWasRead)
         EXPECT_LE(part.entriesById.size(), whole.entriesById.size());
         EXPECT_GE(part.entriesById.size(), previous);
         previous = part.entriesById.size();
-        for (const PlaylistEntry &entry : std::as_const(part.entriesById)) {
-            const PlaylistEntry original = whole.entriesById.value(entry.id);
+        for (const auto &slot : part.entriesById.places()) {
+            const PlaylistEntry &entry = *part.entryAt(slot.ref);
+            const PlaylistEntry *found = whole.entryById(entry.id);
+            const PlaylistEntry original = found ? *found : PlaylistEntry{};
             // Only the last entry may hold a URL that was cut short.
             if (original.id.isEmpty())
                 EXPECT_TRUE(QByteArrayView(full).first(cut).endsWith(entry.url.toUtf8())) << entry.url.toStdString();
@@ -591,4 +596,77 @@ TEST(M3uParser, MangledPlaylistsNeverBreakTheLibrary)
             EXPECT_TRUE(entries[i].url.startsWith(u"http://") || entries[i].url.startsWith(u"https://")) << round;
         }
     }
+}
+
+TEST(M3uParser, HandMatchedTitleTagsAgreeWithTheTitlePattern)
+{
+    const M3uClassifier classifier;
+    QStringList names = {
+        "UK: BBC One",
+        "|FR| TF1",
+        "[DE] | Sky: Film",
+        "(ES) - Uno",
+        "VIP : 4K : Show",
+        "|UK||US| News",
+        "[ A ] x",
+        "[  AB  ] x",
+        "[A] x",
+        "[ABCDEFGHIJK] x",
+        "[ABCDEFGHIJ] x",
+        "[  ABCDEFGHIJ  ] x",
+        "[     ] x",
+        "[ ] x",
+        "| UK",
+        "UK:",
+        "UK :x",
+        "UK\t-\tx",
+        "UK\u2013x",
+        "UK\u2014 x",
+        "UKx: y",
+        "uk: y",
+        "EXYU| y",
+        "LAT:",
+        "MULTI - x",
+        "HDR: x",
+        "UHD:UHD: x",
+        "[UK]",
+        "[UK] ",
+        "| VIP: Film",
+        ":x",
+        "- x",
+        " x",
+        "x ",
+        "(1080P) x",
+        "(HD)x",
+        "[4K]|x",
+        "[A-B] x",
+        "[\u00C9T\u00C9] x",
+        "|UK|\u00A0x",
+        "|\tUK\n| x",
+    };
+    // Random names over the marks, words and spaces the pattern cares about.
+    static const char16_t *const tokens[] = {u"UK", u"US", u"EXYU", u"4K", u"HD", u"UHD", u"VIP",  u"LA",
+                                             u"|",  u"[",  u"]",    u"(",  u")",  u":",   u"-",    u"\u2013",
+                                             u" ",  u"  ", u"\t",   u"A",  u"b",  u"1",   u"Film", u"\u00A0"};
+    std::uint64_t state = 5;
+    for (int i = 0; i < 20000; ++i) {
+        // Half of them start the way tags do.
+        static const char16_t *const starts[] = {u"|", u"[", u"(", u"UK", u"VIP", u"EXYU", u"4K", u"UHD"};
+        QString name = i % 2 ? QString() : QString::fromUtf16(starts[(state >> 20) % 8]);
+        const int count = 1 + int((state >> 40) % 9);
+        for (int t = 0; t < count; ++t) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            name += QStringView(tokens[(state >> 33) % (sizeof tokens / sizeof *tokens)]);
+        }
+        names.append(name);
+    }
+    int matched = 0;
+    for (const QString &name : std::as_const(names)) {
+        const QRegularExpressionMatch match = classifier.titlePattern().match(name);
+        matched += match.hasMatch();
+        ASSERT_EQ(M3uClassifier::titleTagsLength(name), match.hasMatch() ? match.capturedLength() : 0)
+            << name.toStdString();
+        ASSERT_EQ(classifier.title(name), stripPattern(name, classifier.titlePattern())) << name.toStdString();
+    }
+    EXPECT_GT(matched, int(names.size()) / 16) << "the random names must reach the pattern";
 }

@@ -308,10 +308,10 @@ TEST_F(XtreamRoad, BuildsTheLibraryThenReusesTheCache)
     EXPECT_EQ(lib.series[0].tmdbId, 70523);
     EXPECT_TRUE(lib.series[0].needsSeriesInfo());
     EXPECT_EQ(lib.entriesById.size(), 6);
-    EXPECT_TRUE(lib.entriesById.contains("xt_vod_202"));
+    EXPECT_TRUE(lib.entryById(u"xt_vod_202"));
     EXPECT_GT(lib.sizeBytes, kLive.size());
     // Group texts are shared instances.
-    EXPECT_TRUE(lib.live[0].group.constData() == lib.entriesById.value("xt_live_101").group.constData());
+    EXPECT_TRUE(lib.live[0].group.constData() == lib.entryById(u"xt_live_101")->group.constData());
 
     panel.server.clearRequests();
     const XtreamRun cached = loadXtream(client(), false, cacheDir);

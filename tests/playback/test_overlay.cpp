@@ -164,3 +164,23 @@ TEST(Overlay, FEntersTheFullWindowModeAndEscapeLeavesIt)
     QTest::keyClick(page.window.get(), Qt::Key_F);
     EXPECT_FALSE(page.state->fullscreenUp());
 }
+
+TEST(Overlay, ClickOnAButtonRunsItOnceAndDoesNotReachTheGestureLayer)
+{
+    Overlay o(800, 450, QStringLiteral("movie"), true, false);
+    ASSERT_TRUE(o.state);
+    o.fake->reportPlaying(true);
+    QCoreApplication::processEvents();
+    QQuickItem *button = o.view->findChild<QQuickItem *>(QStringLiteral("playPause"));
+    ASSERT_TRUE(button);
+    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    o.fake->calls.clear();
+    QTest::mouseClick(o.window.get(), Qt::LeftButton, {}, centre);
+    QTest::qWait(400); // past the double-tap wait of the gesture layer
+    EXPECT_EQ(o.fake->calls, QStringList{"playPause"});
+    EXPECT_TRUE(o.state->controlsShown());
+
+    // A click on the bare video while playing hides the controls at once.
+    QTest::mouseClick(o.window.get(), Qt::LeftButton, {}, QPoint(400, 200));
+    QTRY_VERIFY_WITH_TIMEOUT(!o.state->controlsShown(), 1500);
+}

@@ -22,7 +22,8 @@ Json librarySummaryJson(const zelvani::PlaylistLibrary &library)
     std::map<std::string, qint64> regions;
     std::map<std::string, qint64> qualities;
     std::map<std::string, qint64> groups;
-    for (const zelvani::PlaylistEntry &entry : std::as_const(library.entriesById)) {
+    for (const auto &slot : library.entriesById.places()) {
+        const zelvani::PlaylistEntry &entry = *library.entryAt(slot.ref);
         ++regions[entry.regionCode.toStdString()];
         ++qualities[entry.quality.toStdString()];
         ++groups[entry.group.toStdString()];

@@ -86,8 +86,8 @@ int parseM3uCommand(const QStringList &args)
     if (hasFlag(args, QStringLiteral("--entries"))) {
         std::vector<const PlaylistEntry *> entries;
         entries.reserve(size_t(library.entriesById.size()));
-        for (const PlaylistEntry &entry : std::as_const(library.entriesById))
-            entries.push_back(&entry);
+        for (const auto &slot : library.entriesById.places())
+            entries.push_back(library.entryAt(slot.ref));
         std::sort(entries.begin(), entries.end(), [](const PlaylistEntry *a, const PlaylistEntry *b) {
             return filePosition(a->id) < filePosition(b->id);
         });

@@ -1,0 +1,83 @@
+#include "librarymodel.h"
+
+#include <gtest/gtest.h>
+
+using namespace zelvani;
+
+namespace {
+
+PlaylistEntry entry(const QString &id, MediaKind kind)
+{
+    PlaylistEntry e;
+    e.id = id;
+    e.name = id;
+    e.kind = kind;
+    return e;
+}
+
+SeriesEpisode episode(int season, int number)
+{
+    return {season, number, entry(QStringLiteral("ep_%1_%2").arg(season).arg(number), MediaKind::Series)};
+}
+
+PlaylistLibrary sample()
+{
+    PlaylistLibrary library;
+    library.live = {entry("live_a", MediaKind::Live), entry("dup", MediaKind::Live)};
+    library.movies = {entry("movie_a", MediaKind::Movie), entry("dup", MediaKind::Movie)};
+    SeasonMap seasons;
+    seasons.append(2, episode(2, 3));
+    seasons.append(1, episode(1, 2));
+    seasons.append(2, episode(2, 1));
+    seasons.sortEpisodes();
+    SeriesEntry series;
+    series.id = "series_a";
+    library.series = {series.withSeasons(seasons)};
+    library.indexEntries();
+    return library;
+}
+
+} // namespace
+
+TEST(LibraryModel, EveryEntryIsFoundByItsIdInItsList)
+{
+    const PlaylistLibrary library = sample();
+    EXPECT_EQ(library.entryCount(), 6);
+    EXPECT_EQ(library.entryById(u"live_a"), &library.live[0]);
+    EXPECT_EQ(library.entryById(u"movie_a"), &library.movies[0]);
+    // Episodes are found after their season was sorted.
+    ASSERT_NE(library.entryById(u"ep_2_1"), nullptr);
+    EXPECT_EQ(library.entryById(u"ep_2_1")->name, "ep_2_1");
+    EXPECT_EQ(library.entryById(u"ep_1_2")->name, "ep_1_2");
+    // A later entry with the same id takes the place, as in a map.
+    EXPECT_EQ(library.entryById(u"dup")->kind, MediaKind::Movie);
+    EXPECT_EQ(library.entryById(u"missing"), nullptr);
+
+    int visited = 0;
+    library.forEachEntry([&visited](const PlaylistEntry &) { ++visited; });
+    EXPECT_EQ(visited, 7);
+}
+
+TEST(LibraryModel, TheIdTableSurvivesCopiesOfTheLibrary)
+{
+    PlaylistLibrary copy;
+    {
+        const PlaylistLibrary original = sample();
+        copy = original;
+    }
+    ASSERT_NE(copy.entryById(u"ep_2_3"), nullptr);
+    EXPECT_EQ(copy.entryById(u"ep_2_3"), &copy.series[0].seasons.seasons()[0].second[1].entry);
+}
+
+TEST(LibraryModel, SeriesSeasonsAndTheirCount)
+{
+    const PlaylistLibrary library = sample();
+    const SeriesEntry &series = library.series[0];
+    EXPECT_EQ(series.episodeCount, 3);
+    EXPECT_EQ(series.seasons.seasonNumbers(), QList<int>({2, 1})) << "seasons keep their first appearance";
+    EXPECT_FALSE(series.needsSeriesInfo());
+    SeriesEntry xtream;
+    xtream.seriesId = 7;
+    EXPECT_TRUE(xtream.needsSeriesInfo());
+    EXPECT_FALSE(xtream.withSeasons(series.seasons).needsSeriesInfo());
+}
