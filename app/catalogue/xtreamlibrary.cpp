@@ -1,20 +1,25 @@
 #include "xtreamlibrary.h"
 
+#include "cataloguelog.h"
 #include "languageregion.h"
 #include "textclassify.h"
 #include "xtreamclient.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QStringBuilder>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <simdjson.h>
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +30,38 @@ namespace {
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
+
+// Length of UTF-8 text in UTF-16 code units: one per lead byte, two for 4-byte sequences.
+// Eight bytes at a time: continuation bytes are 10xxxxxx, 4-byte leads 11110xxx.
+qint64 utf16Length(const char *data, size_t size)
+{
+    constexpr quint64 high = 0x8080808080808080ull;
+    qint64 units = qint64(size);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 w;
+        std::memcpy(&w, data + i, 8);
+        const quint64 continuation = w & ~(w << 1) & high;
+        const quint64 fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & ~(w << 4) & high;
+        units -= std::popcount(continuation);
+        units += std::popcount(fourByteLead);
+    }
+    for (; i < size; ++i) {
+        const uchar c = uchar(data[i]);
+        units -= (c & 0xC0) == 0x80;
+        units += (c & 0xF8) == 0xF0;
+    }
+    return units;
+}
+
+// A padded buffer whose pages are asked for as huge pages: fewer first-touch faults.
+std::unique_ptr<char[]> paddedBuffer(size_t size)
+{
+    const size_t needed = size + simdjson::SIMDJSON_PADDING;
+    std::unique_ptr<char[]> buffer(new char[needed]);
+    madvise(buffer.get(), needed, MADV_HUGEPAGE); // a hint only
+    return buffer;
+}
 
 // One file buffer and one parser serve every file of a build: their pages are touched once.
 class JsonReader
@@ -57,6 +94,7 @@ public:
     }
 
     qint64 sizeUnits() const { return m_sizeUnits; }
+    void addUnits(qint64 units) { m_sizeUnits += units; }
 
 private:
     void reserve(size_t size)
@@ -64,9 +102,8 @@ private:
         const size_t needed = size + simdjson::SIMDJSON_PADDING;
         if (needed <= m_capacity)
             return;
-        m_buffer.reset(new char[needed]);
+        m_buffer = paddedBuffer(size);
         m_capacity = needed;
-        madvise(m_buffer.get(), needed, MADV_HUGEPAGE); // fewer first-touch faults; a hint only
     }
 
     static bool isBlank(const char *data, size_t size)
@@ -75,29 +112,6 @@ private:
             if (!std::isspace(uchar(data[i])))
                 return false;
         return true;
-    }
-
-    // Length of UTF-8 text in UTF-16 code units: one per lead byte, two for 4-byte sequences.
-    // Eight bytes at a time: continuation bytes are 10xxxxxx, 4-byte leads 11110xxx.
-    static qint64 utf16Length(const char *data, size_t size)
-    {
-        constexpr quint64 high = 0x8080808080808080ull;
-        qint64 units = qint64(size);
-        size_t i = 0;
-        for (; i + 8 <= size; i += 8) {
-            quint64 w;
-            std::memcpy(&w, data + i, 8);
-            const quint64 continuation = w & ~(w << 1) & high;
-            const quint64 fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & ~(w << 4) & high;
-            units -= std::popcount(continuation);
-            units += std::popcount(fourByteLead);
-        }
-        for (; i < size; ++i) {
-            const uchar c = uchar(data[i]);
-            units -= (c & 0xC0) == 0x80;
-            units += (c & 0xF8) == 0xF0;
-        }
-        return units;
     }
 
     std::unique_ptr<char[]> m_buffer;
@@ -284,6 +298,287 @@ QList<Record> buildAll(const std::vector<element> &items, Make make)
     return records;
 }
 
+// Parsers for slices of a big list, one per worker thread at a time; freed with the pool.
+class ChunkParsers
+{
+public:
+    // Sized once for a slice and more: re-sizing as slices vary would leave holes in the heap.
+    static constexpr size_t parserCapacity = size_t(1) << 20;
+
+    struct Parser {
+        simdjson::dom::parser parser;
+        std::unique_ptr<char[]> text;
+        size_t capacity = 0;
+    };
+
+    std::unique_ptr<Parser> take()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_free.empty()) {
+            auto parser = std::make_unique<Parser>();
+            if (parser->parser.allocate(parserCapacity) != simdjson::SUCCESS)
+                qCDebug(lcCatalogue) << "slice parser not sized ahead; it sizes itself";
+            return parser;
+        }
+        std::unique_ptr<Parser> parser = std::move(m_free.back());
+        m_free.pop_back();
+        return parser;
+    }
+
+    void give(std::unique_ptr<Parser> parser)
+    {
+        std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(parser));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Parser>> m_free;
+};
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Where the array element starting at `from` ends: the index of its ',' or of the array's
+// closing bracket (`closes`), or none when the data ends first.
+std::optional<size_t> elementEnd(const char *data, size_t from, size_t size, bool &closes)
+{
+    int depth = 0;
+    for (size_t i = from; i < size; ++i) {
+        const char c = data[i];
+        if (c == '"') {
+            size_t at = i + 1;
+            for (;;) {
+                const void *quote = std::memchr(data + at, '"', size - at);
+                if (!quote)
+                    return std::nullopt;
+                at = size_t(static_cast<const char *>(quote) - data);
+                size_t slashes = 0;
+                while (at - slashes > i + 1 && data[at - slashes - 1] == '\\')
+                    ++slashes;
+                if (slashes % 2 == 0)
+                    break;
+                ++at;
+            }
+            i = at;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0) {
+                closes = true;
+                return i;
+            }
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            closes = false;
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// A big list file read one window at a time and parsed in slices of whole elements across the
+// worker's threads, so neither the whole file nor a document of all of it is ever held. Each
+// slice is checked by simdjson as an array of its own; joined, they are the file's array. Any
+// file that is not a plain array, or fails anywhere, answers none: the caller reads it whole,
+// which keeps every outcome of odd files exactly as before.
+// The window and the slice parsers, kept for all lists of a build and let go together.
+struct ListStreamer {
+    std::unique_ptr<char[]> buffer;
+    size_t capacity = 0;
+    ChunkParsers parsers;
+};
+
+template <typename Record, typename Make>
+std::optional<QList<Record>> buildStreamed(ListStreamer &streamer, const QString &path, qint64 &units, Make make)
+{
+    constexpr size_t windowSize = size_t(4) << 20;
+    constexpr size_t sliceSize = size_t(96) << 10;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::unique_ptr<char[]> &buffer = streamer.buffer;
+    size_t &capacity = streamer.capacity;
+    if (!buffer) {
+        capacity = windowSize;
+        buffer = paddedBuffer(capacity);
+    }
+    size_t held = 0;
+    bool atEnd = false;
+    qint64 readUnits = 0;
+    const auto fill = [&] {
+        while (!atEnd && held < capacity) {
+            const qint64 n = file.read(buffer.get() + held, qint64(capacity - held));
+            if (n <= 0) {
+                atEnd = true;
+                break;
+            }
+            readUnits += utf16Length(buffer.get() + held, size_t(n));
+            held += size_t(n);
+        }
+    };
+
+    struct Slice {
+        size_t begin = 0;
+        size_t end = 0;
+        size_t first = 0; // index of its first element in the list
+        size_t count = 0;
+    };
+    QList<Record> records;
+    std::vector<char> kept;
+    std::vector<Slice> slices;
+    ChunkParsers &parsers = streamer.parsers;
+    std::atomic<bool> failed = false;
+    size_t elements = 0;
+
+    // Builds the records of the slices gathered so far, in their places at the list's end.
+    const auto flush = [&] {
+        if (slices.empty())
+            return;
+        if (records.isEmpty()) {
+            // Room for the whole list as the first window suggests: a large reservation is mapped
+            // fresh, so pages never used cost nothing, and growing past it remaps instead of copying.
+            const double perByte = double(elements) / double(std::max<size_t>(1, slices.back().end));
+            records.reserve(qsizetype(perByte * double(file.size()) * 1.25) + 16);
+        }
+        records.resize(qsizetype(elements));
+        kept.resize(elements, 0);
+        Record *place = records.data();
+        const char *data = buffer.get();
+        QtConcurrent::blockingMap(slices, [&](const Slice &slice) {
+            std::unique_ptr<ChunkParsers::Parser> p = parsers.take();
+            const size_t length = slice.end - slice.begin + 2;
+            if (p->capacity < length) {
+                p->capacity = std::max(length, sliceSize * 2);
+                p->text.reset(new char[p->capacity + simdjson::SIMDJSON_PADDING]);
+            }
+            p->text[0] = '[';
+            std::memcpy(p->text.get() + 1, data + slice.begin, length - 2);
+            p->text[length - 1] = ']';
+            simdjson::dom::array array;
+            if (p->parser.parse(p->text.get(), length, false).get_array().get(array) != simdjson::SUCCESS
+                || array.size() != slice.count) {
+                failed = true;
+            } else {
+                size_t i = slice.first;
+                for (element item : array) {
+                    if (item.is_object())
+                        kept[i] = make(item, place[i]);
+                    ++i;
+                }
+            }
+            parsers.give(std::move(p));
+        });
+        slices.clear();
+    };
+
+    fill();
+    size_t at = 0;
+    while (at < held && isJsonSpace(buffer[at]))
+        ++at;
+    if (at == held || buffer[at] != '[')
+        return std::nullopt; // blank, huge leading space, not an array, or a byte-order mark
+    ++at;
+    bool closed = false;
+    while (!closed) {
+        bool closes = false;
+        const std::optional<size_t> end = elementEnd(buffer.get(), at, held, closes);
+        if (!end) {
+            if (atEnd)
+                return std::nullopt;
+            // Build what is whole, keep the unfinished element, read on.
+            flush();
+            if (failed)
+                return std::nullopt;
+            if (at == 0) { // one element bigger than the window
+                capacity *= 2;
+                std::unique_ptr<char[]> larger = paddedBuffer(capacity);
+                std::memcpy(larger.get(), buffer.get(), held);
+                buffer = std::move(larger);
+            } else {
+                std::memmove(buffer.get(), buffer.get() + at, held - at);
+                held -= at;
+                at = 0;
+            }
+            fill();
+            continue;
+        }
+        if (closes) {
+            if (buffer[*end] != ']')
+                return std::nullopt;
+            closed = true;
+            bool blank = true;
+            for (size_t i = at; i < *end && blank; ++i)
+                blank = isJsonSpace(buffer[i]);
+            if (blank && elements == 0 && slices.empty()) {
+                at = *end + 1;
+                break; // an empty array
+            }
+        }
+        if (slices.empty() || slices.back().end - slices.back().begin >= sliceSize)
+            slices.push_back({at, at, elements, 0});
+        slices.back().end = *end;
+        ++slices.back().count;
+        ++elements;
+        at = *end + 1;
+    }
+    flush();
+    if (failed)
+        return std::nullopt;
+    // Only white space may follow the array.
+    for (;;) {
+        for (; at < held; ++at)
+            if (!isJsonSpace(buffer[at]))
+                return std::nullopt;
+        if (atEnd)
+            break;
+        held = 0;
+        at = 0;
+        fill();
+    }
+    qsizetype out = 0;
+    Record *place = records.data();
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (!kept[size_t(i)])
+            continue;
+        if (out != i)
+            place[out] = std::move(place[i]);
+        ++out;
+    }
+    records.resize(out);
+    units += readUnits;
+    return records;
+}
+
+// A list file into records: streamed when it is a plain array, else read whole.
+template <typename Record, typename Make>
+QList<Record> buildList(ListStreamer &streamer, JsonReader &reader, const QString &path, Make make)
+{
+    qint64 units = 0;
+    if (std::optional<QList<Record>> streamed = buildStreamed<Record>(streamer, path, units, make)) {
+        reader.addUnits(units);
+        return std::move(*streamed);
+    }
+    return buildAll<Record>(objectsOf(reader.read(path)), make);
+}
+
+// "<prefix><id>" allocated at its exact size.
+QString idText(const char *prefix, qint64 id)
+{
+    char text[48];
+    const int length = std::snprintf(text, sizeof text, "%s%lld", prefix, static_cast<long long>(id));
+    return QString::fromLatin1(text, length);
+}
+
+// The title without leading tags; a name without any keeps one shared text for both.
+QString displayTitle(const QString &name)
+{
+    QString title = stripPattern(name, xtreamTitlePattern());
+    return title == name ? name : title;
+}
+
 std::optional<qint64> tmdbOf(const element &item)
 {
     return has(item, "tmdb") ? intOf(item["tmdb"]) : intOf(item["tmdb_id"]);
@@ -333,6 +628,7 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
     const QString moviePrefix = client.movieUrl(0, QStringLiteral("x")).chopped(3); // drop "0.x"
     auto readerOwner = std::make_unique<JsonReader>(); // let go before the id index is built
     JsonReader &reader = *readerOwner;
+    auto streamer = std::make_unique<ListStreamer>();
     GroupPool groups;
     PlaylistLibrary library;
     library.isXtream = true;
@@ -349,8 +645,8 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
     const QString seriesDefault = groups.shared(QStringLiteral("Series"));
 
     // Each list is read and turned into records before the next one reuses the parser.
-    library.live = buildAll<PlaylistEntry>(
-        objectsOf(reader.read(paths.value(QStringLiteral("live_streams")))),
+    library.live = buildList<PlaylistEntry>(
+        *streamer, reader, paths.value(QStringLiteral("live_streams")),
         [&](const element &item, PlaylistEntry &e) -> bool {
             const std::optional<qint64> id = intOf(item["stream_id"]);
             if (!id)
@@ -358,12 +654,12 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
             const QString name = providerText(item["name"]);
             if (name.isEmpty() || isSeparatorRow(name))
                 return false;
-            e.id = QStringLiteral("xt_live_") + QString::number(*id);
+            e.id = idText("xt_live_", *id);
             e.name = name;
-            e.title = stripPattern(name, xtreamTitlePattern());
+            e.title = displayTitle(name);
             const QString number = QString::number(*id);
-            e.url = livePrefix + number + QLatin1String(".ts");
-            e.alternateUrl = livePrefix + number + QLatin1String(".m3u8");
+            e.url = livePrefix % number % QLatin1String(".ts");
+            e.alternateUrl = livePrefix % number % QLatin1String(".m3u8");
             e.logoUrl = textOf(item["stream_icon"]).trimmed();
             e.group = groupFor(liveCats, item, liveDefault);
             const LanguageRegion region = detectLanguageRegion(e.group, name, {});
@@ -381,8 +677,8 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
             return true;
         });
 
-    library.movies = buildAll<PlaylistEntry>(
-        objectsOf(reader.read(paths.value(QStringLiteral("vod_streams")))),
+    library.movies = buildList<PlaylistEntry>(
+        *streamer, reader, paths.value(QStringLiteral("vod_streams")),
         [&](const element &item, PlaylistEntry &e) -> bool {
             const std::optional<qint64> id = intOf(item["stream_id"]);
             if (!id)
@@ -394,10 +690,10 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
                                                                   : QStringLiteral("mp4");
             if (extension.isEmpty())
                 extension = QStringLiteral("mp4");
-            e.id = QStringLiteral("xt_vod_") + QString::number(*id);
+            e.id = idText("xt_vod_", *id);
             e.name = name;
-            e.title = stripPattern(name, xtreamTitlePattern());
-            e.url = moviePrefix + QString::number(*id) + u'.' + extension;
+            e.title = displayTitle(name);
+            e.url = moviePrefix % QString::number(*id) % u'.' % extension;
             e.alternateUrl = e.url;
             e.logoUrl = textOf(item["stream_icon"]).trimmed();
             e.group = groupFor(vodCats, item, movieDefault);
@@ -415,8 +711,8 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
             return true;
         });
 
-    library.series = buildAll<SeriesEntry>(
-        objectsOf(reader.read(paths.value(QStringLiteral("series")))),
+    library.series = buildList<SeriesEntry>(
+        *streamer, reader, paths.value(QStringLiteral("series")),
         [&](const element &item, SeriesEntry &s) -> bool {
             const std::optional<qint64> id = intOf(item["series_id"]);
             if (!id)
@@ -428,8 +724,8 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
             const NameClasses classes = classifyName(name, group, MediaKind::Series);
             if (classes.isAdult)
                 return false;
-            s.id = QStringLiteral("xt_series_") + QString::number(*id);
-            s.title = stripPattern(name, xtreamTitlePattern());
+            s.id = idText("xt_series_", *id);
+            s.title = displayTitle(name);
             s.coverUrl = textOf(item["cover"]).trimmed();
             s.group = group;
             const LanguageRegion region = detectLanguageRegion(group, name, {});
@@ -443,6 +739,7 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
 
     library.sizeBytes = reader.sizeUnits();
     readerOwner.reset();
+    streamer.reset();
 
     library.indexEntries(); // series have no episodes yet: live and movies
     return library;

@@ -596,3 +596,49 @@ TEST(XtreamLibrary, SizeCountsUtf16CodeUnitsAndMissingFilesAreEmpty)
     EXPECT_FALSE(lib.account);
     EXPECT_TRUE(lib.fromCache);
 }
+
+// Big lists are read a window at a time in slices: elements cut by a window's end, strings full
+// of brackets, commas and escaped quotes, one element larger than a window, and files that are
+// broken only far in must come out exactly as when read whole.
+TEST(XtreamLibrary, BigListsReadInPiecesMatchTheWholeFile)
+{
+    QTemporaryDir dir;
+    const auto build = [&](const QByteArray &json) {
+        QFile file(dir.filePath("live.json"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(json);
+        file.close();
+        return buildXtreamLibrary("http://h", true, "p", {{"live_streams", file.fileName()}}, "u", "");
+    };
+    constexpr int count = 40000; // about 8 MB: several windows
+    QByteArray json = " \n[";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            json += i % 3 ? "," : " ,\n ";
+        json += "{\"name\":\"Ch [" + QByteArray::number(i) + "], {\\\"x\\\\\\\"}\\\\\",\"stream_id\":"
+            + QByteArray::number(i + 1) + ",\"stream_icon\":\"" + QByteArray(i % 97, 'p') + "\"}";
+        if (i == 20000)
+            json += ",7,{\"name\":\"big\",\"stream_id\":0,\"pad\":\"" + QByteArray(9 << 20, 'b') + "\"}";
+    }
+    json += "]\n";
+    const PlaylistLibrary lib = build(json);
+    EXPECT_EQ(lib.sizeBytes, json.size());
+    ASSERT_EQ(lib.live.size(), count + 1);
+    for (int i : {0, 1, 19999, 20000, count - 1}) {
+        const PlaylistEntry &e = lib.live[i > 20000 ? i + 1 : i];
+        EXPECT_EQ(e.name, QStringLiteral("Ch [%1], {\"x\\\"}\\").arg(i));
+        EXPECT_EQ(e.streamId, i + 1);
+        EXPECT_EQ(e.logoUrl, QString(i % 97, u'p'));
+    }
+    EXPECT_EQ(lib.live[20001].name, "big");
+
+    EXPECT_TRUE(build(json + "x").live.isEmpty());            // garbage after the array
+    EXPECT_TRUE(build(json.chopped(2)).live.isEmpty());        // cut short
+    QByteArray trailingComma = json;
+    trailingComma.insert(json.size() - 2, ',');
+    EXPECT_TRUE(build(trailingComma).live.isEmpty());
+    QByteArray badLate = json;
+    badLate.replace(json.size() - 40, 1, "\x01");
+    EXPECT_TRUE(build(badLate).live.isEmpty());
+    EXPECT_TRUE(build(" [ ] ").live.isEmpty());
+}
