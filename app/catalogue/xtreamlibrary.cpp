@@ -1,6 +1,5 @@
 #include "xtreamlibrary.h"
 
-#include "cataloguelog.h"
 #include "languageregion.h"
 #include "textclassify.h"
 #include "xtreamclient.h"
@@ -316,8 +315,8 @@ public:
         std::lock_guard lock(m_mutex);
         if (m_free.empty()) {
             auto parser = std::make_unique<Parser>();
-            if (parser->parser.allocate(parserCapacity) != simdjson::SUCCESS)
-                qCDebug(lcCatalogue) << "slice parser not sized ahead; it sizes itself";
+            // Should it fail, parse() sizes the parser itself.
+            [[maybe_unused]] const simdjson::error_code sized = parser->parser.allocate(parserCapacity);
             return parser;
         }
         std::unique_ptr<Parser> parser = std::move(m_free.back());
