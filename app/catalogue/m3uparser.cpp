@@ -148,6 +148,7 @@ private:
     // Channel logos repeat across quality variants and series covers across episodes; movie
     // posters are one per movie and are not worth a lookup.
     std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_logos;
+    const std::pair<const std::string, QString> *m_lastLogo = nullptr; // nodes stay put
     std::array<QString, 200> m_years; // 1900..2099
     QHash<QString, qsizetype> m_seriesByKey;
     std::vector<SeriesAccumulator> m_series;
@@ -246,9 +247,13 @@ QString M3uBuilder::logoText(QByteArrayView value, MediaKind kind)
     if (value.isEmpty() || kind == MediaKind::Movie)
         return QString::fromUtf8(value);
     const std::string_view key(value.data(), size_t(value.size()));
+    // Neighbours share logos most of the time: compare with the last one before hashing.
+    if (m_lastLogo != nullptr && m_lastLogo->first == key)
+        return m_lastLogo->second;
     auto it = m_logos.find(key);
     if (it == m_logos.end())
         it = m_logos.emplace(std::string(key), QString::fromUtf8(value)).first;
+    m_lastLogo = &*it;
     return it->second;
 }
 
