@@ -164,9 +164,7 @@ private:
 M3uBuilder::M3uBuilder(qint64 /*sizeHint*/)
     : m_headerPattern(QStringLiteral("^(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})\\s*(.+?)\\s*"
                                      "(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})?$")),
-      m_episodePattern(QStringLiteral("^(.*?)\\s*[\\-\\|:\u2022]?\\s*(?:S(\\d{1,2})\\s*E(\\d{1,3})|Season\\s*(\\d{1,2})"
-                                      "\\s*(?:Episode|Ep\\.?)\\s*(\\d{1,3}))(.*)$"),
-                       QRegularExpression::CaseInsensitiveOption)
+      m_episodePattern(episodePattern(), QRegularExpression::CaseInsensitiveOption)
 {
     m_pendingInf.reserve(1024);
 }
@@ -354,7 +352,15 @@ void M3uBuilder::addSeriesEpisode(PlaylistEntry &&entry)
     QString seriesTitle = entry.title;
     int season = 1;
     int episode = 1;
-    if (mayHoldEpisodeNumbers(entry.title)) {
+    // The pattern matched by hand (as for titles, the tests hold the two to the same results);
+    // the expression itself only for the rare titles the hand matcher is unsure about.
+    const EpisodeNumbers numbers =
+        mayHoldEpisodeNumbers(entry.title) ? matchEpisodeNumbers(entry.title) : EpisodeNumbers{};
+    if (numbers.matched) {
+        seriesTitle = M3uClassifier::trimmed(entry.title.left(numbers.titleLength));
+        season = numbers.season;
+        episode = numbers.episode;
+    } else if (numbers.unsure) {
         const QRegularExpressionMatch match = m_episodePattern.match(entry.title);
         if (match.hasMatch()) {
             seriesTitle = M3uClassifier::trimmed(match.captured(1));
