@@ -363,11 +363,17 @@ quint32 fnv1a32(QByteArrayView bytes)
 
 quint32 urlHashOf(QByteArrayView urlBytes, const QString &url)
 {
-    // Valid UTF-8 is its own encoding; malformed bytes hash as the text they decoded to.
-    for (const char c : urlBytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return fnv1a32(QByteArrayView(url.toUtf8()));
-    return fnv1a32(urlBytes);
+    // Valid UTF-8 is its own encoding; malformed bytes hash as the text they decoded to. One
+    // pass for the usual ASCII URL: hash, and note any byte that is not ASCII.
+    quint32 hash = 2166136261u;
+    unsigned char seen = 0;
+    for (const char c : urlBytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        seen |= byte;
+        hash ^= byte;
+        hash *= 16777619u;
+    }
+    return seen >= 0x80 ? fnv1a32(QByteArrayView(url.toUtf8())) : hash;
 }
 
 QString m3uEntryId(qsizetype index, quint32 urlHash)
