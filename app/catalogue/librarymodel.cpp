@@ -179,16 +179,28 @@ void PlaylistLibrary::indexEntries()
         total += s.seasons.episodeCount();
     places.clear();
     places.reserve(size_t(total));
-    for (qsizetype i = 0; i < live.size(); ++i)
+    // The ids' characters lie scattered over a big heap: waiting for each in turn was most of
+    // the table's cost, so the id a few entries ahead is requested early.
+    constexpr qsizetype Ahead = 8;
+    for (qsizetype i = 0; i < live.size(); ++i) {
+        if (i + Ahead < live.size())
+            __builtin_prefetch(live[i + Ahead].id.constData());
         places.push_back({idHash(live[i].id), EntryRef{quint32(i), 0, 0, EntryRef::Live}});
-    for (qsizetype i = 0; i < movies.size(); ++i)
+    }
+    for (qsizetype i = 0; i < movies.size(); ++i) {
+        if (i + Ahead < movies.size())
+            __builtin_prefetch(movies[i + Ahead].id.constData());
         places.push_back({idHash(movies[i].id), EntryRef{quint32(i), 0, 0, EntryRef::Movie}});
+    }
     for (qsizetype i = 0; i < series.size(); ++i) {
         const auto &seasons = series[i].seasons.seasons();
         for (size_t s = 0; s < seasons.size(); ++s) {
             const QList<SeriesEpisode> &episodes = seasons[s].second;
-            for (qsizetype e = 0; e < episodes.size(); ++e)
+            for (qsizetype e = 0; e < episodes.size(); ++e) {
+                if (e + Ahead < episodes.size())
+                    __builtin_prefetch(episodes[e + Ahead].entry.id.constData());
                 places.push_back({idHash(episodes[e].entry.id), EntryRef{quint32(i), quint32(s), quint32(e), EntryRef::Episode}});
+            }
         }
     }
     // Stable: among equal ids the later entry stays last, and only it is kept below.
