@@ -3,6 +3,8 @@
 #include "languageregiontables.h"
 #include "textscan.h"
 
+#include <QHash>
+
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -383,6 +385,9 @@ struct ThreadState {
     QString group;
     bool valid = false;
     GroupFacts facts;
+    // Groups seen before (providers interleave a few hundred of them); bounded so odd input
+    // cannot grow it without end.
+    QHash<QString, GroupFacts> known;
     QString upperGroup;
     QString upperName;
 };
@@ -398,6 +403,17 @@ const GroupFacts &groupFacts(QStringView group)
     ThreadState &state = threadState();
     if (state.valid && state.group == group)
         return state.facts;
+    // The last group is kept in a buffer of its own, never shared, so refilling it allocates
+    // only when it grows.
+    state.group.resize(0);
+    state.group.append(group);
+    const QString key = QString::fromRawData(reinterpret_cast<const QChar *>(group.data()), group.size());
+    if (auto it = state.known.constFind(key); it != state.known.constEnd()) {
+        state.facts = it.value();
+        state.valid = true;
+        return state.facts;
+    }
+    state.valid = false;
     const Tables &t = tables();
     GroupFacts facts;
     forEachBracketTag(group, [&](QStringView word) {
@@ -414,8 +430,10 @@ const GroupFacts &groupFacts(QStringView group)
         else
             facts.words = groupWordRegion(group, state.upperGroup);
     }
-    state.group.resize(0);
-    state.group.append(group);
+    constexpr qsizetype MaxKnownGroups = 4096;
+    if (state.known.size() >= MaxKnownGroups)
+        state.known.clear();
+    state.known.insert(group.toString(), facts);
     state.facts = facts;
     state.valid = true;
     return state.facts;

@@ -1,6 +1,7 @@
 #include "librarymodel.h"
 
 #include <algorithm>
+#include <array>
 
 namespace zelvani {
 
@@ -49,14 +50,21 @@ int SeasonMap::episodeCount() const
 
 void SeasonMap::append(int season, const SeriesEpisode &episode)
 {
+    append(season, SeriesEpisode(episode));
+}
+
+void SeasonMap::append(int season, SeriesEpisode &&episode)
+{
     // Series rarely have more than a few dozen seasons: a linear search beats hashing here.
     for (auto it = m_seasons.rbegin(); it != m_seasons.rend(); ++it) {
         if (it->first == season) {
-            it->second.append(episode);
+            it->second.append(std::move(episode));
             return;
         }
     }
-    m_seasons.emplace_back(season, QList<SeriesEpisode>{episode});
+    QList<SeriesEpisode> episodes;
+    episodes.append(std::move(episode));
+    m_seasons.emplace_back(season, std::move(episodes));
 }
 
 void SeasonMap::setSeason(int season, QList<SeriesEpisode> episodes)
@@ -113,6 +121,40 @@ size_t idHash(QStringView id)
     return qHash(id, size_t(0x5a17));
 }
 
+// A stable sort by hash: least significant digit first, 16 bits at a time. Several times faster
+// than a comparison sort for a quarter of a million slots; the table is built on every load.
+void sortByHash(std::vector<EntryIdTable::Slot> &places)
+{
+    constexpr int DigitBits = 16;
+    constexpr size_t Buckets = size_t(1) << DigitBits;
+    constexpr int Digits = int(sizeof(size_t) * 8 / DigitBits);
+    if (places.size() < 256) {
+        std::stable_sort(places.begin(), places.end(),
+                         [](const EntryIdTable::Slot &a, const EntryIdTable::Slot &b) { return a.hash < b.hash; });
+        return;
+    }
+    std::vector<std::array<quint32, Buckets>> counts(Digits);
+    for (const EntryIdTable::Slot &slot : places)
+        for (int d = 0; d < Digits; ++d)
+            ++counts[size_t(d)][(slot.hash >> (d * DigitBits)) & (Buckets - 1)];
+    std::vector<EntryIdTable::Slot> scratch(places.size());
+    for (int d = 0; d < Digits; ++d) {
+        std::array<quint32, Buckets> &count = counts[size_t(d)];
+        // A digit that is the same in every slot leaves the order as it is.
+        if (count[(places.front().hash >> (d * DigitBits)) & (Buckets - 1)] == places.size())
+            continue;
+        quint32 offset = 0;
+        for (quint32 &c : count) {
+            const quint32 n = c;
+            c = offset;
+            offset += n;
+        }
+        for (const EntryIdTable::Slot &slot : places)
+            scratch[count[(slot.hash >> (d * DigitBits)) & (Buckets - 1)]++] = slot;
+        places.swap(scratch);
+    }
+}
+
 } // namespace
 
 const PlaylistEntry *PlaylistLibrary::entryById(QStringView id) const
@@ -137,21 +179,32 @@ void PlaylistLibrary::indexEntries()
         total += s.seasons.episodeCount();
     places.clear();
     places.reserve(size_t(total));
-    for (qsizetype i = 0; i < live.size(); ++i)
+    // The ids' characters lie scattered over a big heap: waiting for each in turn was most of
+    // the table's cost, so the id a few entries ahead is requested early.
+    constexpr qsizetype Ahead = 8;
+    for (qsizetype i = 0; i < live.size(); ++i) {
+        if (i + Ahead < live.size())
+            __builtin_prefetch(live[i + Ahead].id.constData());
         places.push_back({idHash(live[i].id), EntryRef{quint32(i), 0, 0, EntryRef::Live}});
-    for (qsizetype i = 0; i < movies.size(); ++i)
+    }
+    for (qsizetype i = 0; i < movies.size(); ++i) {
+        if (i + Ahead < movies.size())
+            __builtin_prefetch(movies[i + Ahead].id.constData());
         places.push_back({idHash(movies[i].id), EntryRef{quint32(i), 0, 0, EntryRef::Movie}});
+    }
     for (qsizetype i = 0; i < series.size(); ++i) {
         const auto &seasons = series[i].seasons.seasons();
         for (size_t s = 0; s < seasons.size(); ++s) {
             const QList<SeriesEpisode> &episodes = seasons[s].second;
-            for (qsizetype e = 0; e < episodes.size(); ++e)
+            for (qsizetype e = 0; e < episodes.size(); ++e) {
+                if (e + Ahead < episodes.size())
+                    __builtin_prefetch(episodes[e + Ahead].entry.id.constData());
                 places.push_back({idHash(episodes[e].entry.id), EntryRef{quint32(i), quint32(s), quint32(e), EntryRef::Episode}});
+            }
         }
     }
     // Stable: among equal ids the later entry stays last, and only it is kept below.
-    std::stable_sort(places.begin(), places.end(),
-                     [](const EntryIdTable::Slot &a, const EntryIdTable::Slot &b) { return a.hash < b.hash; });
+    sortByHash(places);
     size_t kept = 0;
     for (size_t i = 0; i < places.size(); ++i) {
         bool replacedLater = false;

@@ -80,6 +80,7 @@ public:
 
     // Building: appends to a season (created at the end when new). Call sortEpisodes() when done.
     void append(int season, const SeriesEpisode &episode);
+    void append(int season, SeriesEpisode &&episode);
     // Puts a whole season in place of one with the same number (or at the end when new).
     void setSeason(int season, QList<SeriesEpisode> episodes);
     void sortEpisodes();

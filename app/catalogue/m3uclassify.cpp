@@ -93,6 +93,9 @@ qsizetype wordTagAt(QStringView text, qsizetype at)
     if (rest.size() < 2)
         return 0;
     const QChar first = rest.front();
+    // Every word starts with a capital letter or "4".
+    if (!((first >= u'A' && first <= u'Z') || first == u'4'))
+        return 0;
     for (const QStringView word : words) {
         if (word.front() != first || !rest.startsWith(word))
             continue;

@@ -148,6 +148,7 @@ private:
     // Channel logos repeat across quality variants and series covers across episodes; movie
     // posters are one per movie and are not worth a lookup.
     std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_logos;
+    const std::pair<const std::string, QString> *m_lastLogo = nullptr; // nodes stay put
     std::array<QString, 200> m_years; // 1900..2099
     QHash<QString, qsizetype> m_seriesByKey;
     std::vector<SeriesAccumulator> m_series;
@@ -163,9 +164,7 @@ private:
 M3uBuilder::M3uBuilder(qint64 /*sizeHint*/)
     : m_headerPattern(QStringLiteral("^(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})\\s*(.+?)\\s*"
                                      "(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})?$")),
-      m_episodePattern(QStringLiteral("^(.*?)\\s*[\\-\\|:\u2022]?\\s*(?:S(\\d{1,2})\\s*E(\\d{1,3})|Season\\s*(\\d{1,2})"
-                                      "\\s*(?:Episode|Ep\\.?)\\s*(\\d{1,3}))(.*)$"),
-                       QRegularExpression::CaseInsensitiveOption)
+      m_episodePattern(episodePattern(), QRegularExpression::CaseInsensitiveOption)
 {
     m_pendingInf.reserve(1024);
 }
@@ -246,9 +245,13 @@ QString M3uBuilder::logoText(QByteArrayView value, MediaKind kind)
     if (value.isEmpty() || kind == MediaKind::Movie)
         return QString::fromUtf8(value);
     const std::string_view key(value.data(), size_t(value.size()));
+    // Neighbours share logos most of the time: compare with the last one before hashing.
+    if (m_lastLogo != nullptr && m_lastLogo->first == key)
+        return m_lastLogo->second;
     auto it = m_logos.find(key);
     if (it == m_logos.end())
         it = m_logos.emplace(std::string(key), QString::fromUtf8(value)).first;
+    m_lastLogo = &*it;
     return it->second;
 }
 
@@ -349,7 +352,15 @@ void M3uBuilder::addSeriesEpisode(PlaylistEntry &&entry)
     QString seriesTitle = entry.title;
     int season = 1;
     int episode = 1;
-    if (mayHoldEpisodeNumbers(entry.title)) {
+    // The pattern matched by hand (as for titles, the tests hold the two to the same results);
+    // the expression itself only for the rare titles the hand matcher is unsure about.
+    const EpisodeNumbers numbers =
+        mayHoldEpisodeNumbers(entry.title) ? matchEpisodeNumbers(entry.title) : EpisodeNumbers{};
+    if (numbers.matched) {
+        seriesTitle = M3uClassifier::trimmed(entry.title.left(numbers.titleLength));
+        season = numbers.season;
+        episode = numbers.episode;
+    } else if (numbers.unsure) {
         const QRegularExpressionMatch match = m_episodePattern.match(entry.title);
         if (match.hasMatch()) {
             seriesTitle = M3uClassifier::trimmed(match.captured(1));

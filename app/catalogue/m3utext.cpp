@@ -198,6 +198,124 @@ bool mayHoldEpisodeNumbers(QStringView title)
     return false;
 }
 
+QString episodePattern()
+{
+    return QStringLiteral("^(.*?)\\s*[\\-\\|:\u2022]?\\s*(?:S(\\d{1,2})\\s*E(\\d{1,3})|Season\\s*(\\d{1,2})"
+                          "\\s*(?:Episode|Ep\\.?)\\s*(\\d{1,3}))(.*)$");
+}
+
+namespace {
+
+// \s and \d of the pattern (no Unicode properties): ASCII only.
+inline bool isPatternSpace(char16_t c)
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+qsizetype skipPatternSpace(QStringView text, qsizetype at)
+{
+    while (at < text.size() && isPatternSpace(text[at].unicode()))
+        ++at;
+    return at;
+}
+
+// Caseless letters as the pattern compares them: "s" also matches U+017F (long s).
+inline bool isLetter(char16_t c, char16_t lower)
+{
+    if (lower == u's' && c == u'\u017F')
+        return true;
+    return c == lower || c == lower - 32;
+}
+
+bool wordAt(QStringView text, qsizetype at, std::u16string_view lowerWord)
+{
+    if (at + qsizetype(lowerWord.size()) > text.size())
+        return false;
+    for (size_t i = 0; i < lowerWord.size(); ++i)
+        if (!isLetter(text[at + qsizetype(i)].unicode(), lowerWord[i]))
+            return false;
+    return true;
+}
+
+// \d{1,max} at `at`, greedy: the position after the digits (their value in `value`), or -1.
+// Giving back a digit never helps, as what follows the digits is white space or a letter.
+qsizetype digitsAt(QStringView text, qsizetype at, int max, int &value)
+{
+    qsizetype end = at;
+    value = 0;
+    while (end < text.size() && end - at < max && isDigit(text[end].unicode())) {
+        value = value * 10 + (text[end].unicode() - u'0');
+        ++end;
+    }
+    return end == at ? -1 : end;
+}
+
+// The two alternatives of the pattern's core at `at`.
+bool episodeCoreAt(QStringView text, qsizetype at, int &season, int &episode)
+{
+    if (at >= text.size() || !isLetter(text[at].unicode(), u's'))
+        return false;
+    qsizetype after = digitsAt(text, at + 1, 2, season);
+    if (after >= 0) {
+        after = skipPatternSpace(text, after);
+        if (after >= text.size() || !isLetter(text[after].unicode(), u'e'))
+            return false;
+        return digitsAt(text, after + 1, 3, episode) >= 0;
+    }
+    if (!wordAt(text, at, u"season"))
+        return false;
+    after = digitsAt(text, skipPatternSpace(text, at + 6), 2, season);
+    if (after < 0)
+        return false;
+    after = skipPatternSpace(text, after);
+    if (wordAt(text, after, u"episode")) {
+        after += 7;
+    } else if (wordAt(text, after, u"ep")) {
+        after += 2;
+        if (after < text.size() && text[after] == u'.')
+            ++after;
+    } else {
+        return false;
+    }
+    return digitsAt(text, skipPatternSpace(text, after), 3, episode) >= 0;
+}
+
+} // namespace
+
+EpisodeNumbers matchEpisodeNumbers(QStringView title)
+{
+    EpisodeNumbers result;
+    for (const QChar c : title) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == u'\u0085' || u == u'\u2028' ||
+            u == u'\u2029' || QChar::isSurrogate(u)) {
+            result.unsure = true;
+            return result;
+        }
+    }
+    // The first group is lazy: the first start from which the rest matches wins. White space
+    // and the mark before the core are taken greedily; giving them back cannot help, as the
+    // core starts with a letter.
+    for (qsizetype start = 0; start < title.size(); ++start) {
+        qsizetype at = skipPatternSpace(title, start);
+        if (at < title.size()) {
+            const char16_t c = title[at].unicode();
+            if (c == u'-' || c == u'|' || c == u':' || c == u'\u2022')
+                at = skipPatternSpace(title, at + 1);
+        }
+        int season = 0;
+        int episode = 0;
+        if (episodeCoreAt(title, at, season, episode)) {
+            result.matched = true;
+            result.titleLength = start;
+            result.season = season;
+            result.episode = episode;
+            return result;
+        }
+    }
+    return result;
+}
+
 QString stripSeriesTitleTail(const QString &title)
 {
     qsizetype end = title.size();
@@ -245,11 +363,17 @@ quint32 fnv1a32(QByteArrayView bytes)
 
 quint32 urlHashOf(QByteArrayView urlBytes, const QString &url)
 {
-    // Valid UTF-8 is its own encoding; malformed bytes hash as the text they decoded to.
-    for (const char c : urlBytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return fnv1a32(QByteArrayView(url.toUtf8()));
-    return fnv1a32(urlBytes);
+    // Valid UTF-8 is its own encoding; malformed bytes hash as the text they decoded to. One
+    // pass for the usual ASCII URL: hash, and note any byte that is not ASCII.
+    quint32 hash = 2166136261u;
+    unsigned char seen = 0;
+    for (const char c : urlBytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        seen |= byte;
+        hash ^= byte;
+        hash *= 16777619u;
+    }
+    return seen >= 0x80 ? fnv1a32(QByteArrayView(url.toUtf8())) : hash;
 }
 
 QString m3uEntryId(qsizetype index, quint32 urlHash)

@@ -37,6 +37,22 @@ MediaKind mediaKindOf(bool groupSeriesWord, bool groupMovieWord, QStringView nam
 bool hasEpisodeMarker(QStringView name);
 // False only when the episode pattern cannot match: no "S" + digit and no "Season".
 bool mayHoldEpisodeNumbers(QStringView title);
+// The episode pattern of series titles (case-insensitive): the series title, then "S1E2" or
+// "Season 1 Episode 2" / "Season 1 Ep. 2".
+QString episodePattern();
+// What the episode pattern finds in a title, matched by hand: the length of its first group
+// (the series title, untrimmed) and the season and episode digits. Absent when the pattern does
+// not match; unsure (the caller runs the pattern itself) when the title holds a line break,
+// where the pattern's "." stops, or a surrogate (it may be malformed UTF-16).
+struct EpisodeNumbers {
+    bool matched = false;
+    bool unsure = false;
+    qsizetype titleLength = 0;
+    int season = 1;
+    int episode = 1;
+};
+EpisodeNumbers matchEpisodeNumbers(QStringView title);
+
 // Drops a trailing run of white space, "-", ":" and "|", then trims.
 QString stripSeriesTitleTail(const QString &title);
 // The first "(19xx)" or "(20xx)" as a number, else -1.

@@ -44,21 +44,15 @@ Item {
                 text: bar.st.formatTime(bar.st.positionNotifier)
                 color: "white"; font.family: Theme.monoFamily; font.pixelSize: 12
             }
-            Slider {
+            OverlaySlider {
                 id: seek
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - elapsed.width - total.width - 2 * parent.spacing
                 from: 0
                 to: Math.max(1, Math.floor(bar.st.durationNotifier))
-                focusPolicy: Qt.NoFocus
                 value: bar.st.seekDragging ? bar.st.seekDragValue : Math.min(to, Math.max(0, bar.st.positionNotifier))
                 onPressedChanged: pressed ? bar.st.seekDragStart(value) : bar.st.seekDragEnd(value)
                 onMoved: bar.st.seekDragMove(value)
-                handle: Rectangle {
-                    x: seek.leftPadding + seek.visualPosition * (seek.availableWidth - width)
-                    y: seek.topPadding + seek.availableHeight / 2 - height / 2
-                    width: 14; height: 14; radius: 7; color: "#E11D48"
-                }
             }
             Text {
                 id: total
@@ -124,13 +118,12 @@ Item {
                     onPressed: bar.st.toggleMute()
                     onFocused: bar.st.showControls(false)
                 }
-                Slider {
+                OverlaySlider {
                     id: volumeSlider
                     anchors.verticalCenter: parent.verticalCenter
                     width: bar.ui.wide ? 96 : 74
                     height: 36
                     from: 0; to: 100
-                    focusPolicy: Qt.NoFocus
                     value: bar.st.volumeNotifier
                     onPressedChanged: pressed ? bar.st.volumeSliderStart() : bar.st.volumeSliderEnd(value)
                     onMoved: bar.st.volumeSliderChange(value)

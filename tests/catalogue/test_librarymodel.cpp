@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zelvani;
 
 namespace {
@@ -56,6 +58,26 @@ TEST(LibraryModel, EveryEntryIsFoundByItsIdInItsList)
     int visited = 0;
     library.forEachEntry([&visited](const PlaylistEntry &) { ++visited; });
     EXPECT_EQ(visited, 7);
+}
+
+TEST(LibraryModel, ABigTableKeepsTheLastOfEachDuplicateId)
+{
+    // Big enough for the table's bucket sort; every id comes twice, live then movie.
+    PlaylistLibrary library;
+    for (int i = 0; i < 3000; ++i) {
+        library.live.append(entry(QStringLiteral("id%1").arg(i), MediaKind::Live));
+        library.movies.append(entry(QStringLiteral("id%1").arg(2999 - i), MediaKind::Movie));
+    }
+    library.indexEntries();
+    EXPECT_EQ(library.entryCount(), 3000);
+    for (int i = 0; i < 3000; ++i) {
+        const PlaylistEntry *found = library.entryById(QStringLiteral("id%1").arg(i));
+        ASSERT_NE(found, nullptr) << i;
+        EXPECT_EQ(found, &library.movies[2999 - i]) << i;
+    }
+    const auto &places = library.entriesById.places();
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end(),
+                               [](const auto &a, const auto &b) { return a.hash < b.hash; }));
 }
 
 TEST(LibraryModel, TheIdTableSurvivesCopiesOfTheLibrary)

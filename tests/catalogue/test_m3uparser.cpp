@@ -4,6 +4,7 @@
 #include "apperror.h"
 #include "m3uclassify.h"
 #include "m3ulinereader.h"
+#include "m3utext.h"
 
 #include <gtest/gtest.h>
 
@@ -669,4 +670,54 @@ TEST(M3uParser, HandMatchedTitleTagsAgreeWithTheTitlePattern)
         ASSERT_EQ(classifier.title(name), stripPattern(name, classifier.titlePattern())) << name.toStdString();
     }
     EXPECT_GT(matched, int(names.size()) / 16) << "the random names must reach the pattern";
+}
+
+TEST(M3uParser, HandMatchedEpisodeNumbersAgreeWithTheEpisodePattern)
+{
+    const QRegularExpression pattern(m3utext::episodePattern(), QRegularExpression::CaseInsensitiveOption);
+    QStringList titles = {
+        "Show S01E02", "Show - S01 E02 Title", "Show|S1E2", "Show : s01e002x", "Show \u2022 S01E02",
+        "S01E02", " S01E02", "Show S123E4", "Show S12E1234", "Show S1 2E3", "Show S01E", "Show SE01",
+        "Show Season 1 Episode 2", "Show Season1Ep.3", "Show season 10 ep 4", "Show Season 1 Epi 2",
+        "Show Season 123 Episode 1", "Show Season 1 Ep. x", "Show \u017F01E02", "Show \u017Feason 2 Episode 3",
+        "Show -- S01E02", "Show - - S01E02", "Show -S01E02", "A S1 B S02E03", "Show Season 1 Ep S01E02",
+        "Show S01\tE02", "Show S01E02\nmore", "Show S01E02\u2028", "Show \u00A0S01E02", "Show S\u0661E2",
+        "Show S01E02 \U0001F600", "Show Sea\u017Fon 1 Episode 2", "Show SEASON 01 EPISODE 02", "Show S01e02",
+        "Show s01E02 (2020)", "Show Season 1 Episode", "Show Season 1 2", "",
+    };
+    // Random titles over the letters, digits, marks and spaces the pattern looks at.
+    static const char16_t *const tokens[] = {u"S",    u"s",     u"S1",      u"S01",  u"s123", u"E",  u"e2",
+                                             u"E12",  u"E1234", u"1",       u"23",   u"Season", u"Season 1",
+                                             u"Episode", u"Episode 4", u"Ep", u"Ep.",  u"Ep 5", u" ", u"\t", u"-",
+                                             u"|",    u":",     u"\u2022",  u"x",    u"son",  u"\u017F", u"\u00A0"};
+    std::uint64_t state = 7;
+    for (int i = 0; i < 20000; ++i) {
+        QString title;
+        const int count = 1 + int((state >> 40) % 7);
+        for (int t = 0; t < count; ++t) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            title += QStringView(tokens[(state >> 33) % (sizeof tokens / sizeof *tokens)]);
+        }
+        titles.append(title);
+    }
+    int matched = 0;
+    for (const QString &title : std::as_const(titles)) {
+        const m3utext::EpisodeNumbers numbers = m3utext::matchEpisodeNumbers(title);
+        if (numbers.unsure)
+            continue;
+        const QRegularExpressionMatch match = pattern.match(title);
+        ASSERT_EQ(numbers.matched, match.hasMatch()) << title.toStdString();
+        if (!match.hasMatch())
+            continue;
+        ++matched;
+        const auto number = [&match](int first, int second) {
+            QStringView digits = match.capturedView(first);
+            return (digits.isEmpty() ? match.capturedView(second) : digits).toInt();
+        };
+        ASSERT_EQ(numbers.titleLength, match.capturedLength(1)) << title.toStdString();
+        ASSERT_EQ(numbers.season, number(2, 4)) << title.toStdString();
+        ASSERT_EQ(numbers.episode, number(3, 5)) << title.toStdString();
+    }
+    EXPECT_GT(matched, 500) << "the random titles must reach the pattern";
+    EXPECT_TRUE(m3utext::matchEpisodeNumbers(u"Show S01E02\nmore").unsure);
 }
