@@ -268,6 +268,22 @@ QString groupFor(const CategoryMap &categories, const element &item, const QStri
     return it == categories.end() ? fallback : it->second;
 }
 
+// Closes the gaps of skipped elements, keeping the order.
+template <typename Record>
+void dropUnkept(QList<Record> &records, const std::vector<char> &kept)
+{
+    Record *place = records.data();
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (!kept[size_t(i)])
+            continue;
+        if (out != i)
+            place[out] = std::move(place[i]);
+        ++out;
+    }
+    records.resize(out);
+}
+
 // Builds one record per element across the worker's threads, in place; `make` answers false to
 // skip an element.
 template <typename Record, typename Make>
@@ -285,15 +301,7 @@ QList<Record> buildAll(const std::vector<element> &items, Make make)
         for (size_t i = start; i < end; ++i)
             kept[i] = make(items[i], place[i]);
     });
-    qsizetype out = 0;
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (!kept[size_t(i)])
-            continue;
-        if (out != i)
-            place[out] = std::move(place[i]);
-        ++out;
-    }
-    records.resize(out);
+    dropUnkept(records, kept);
     return records;
 }
 
@@ -537,16 +545,7 @@ std::optional<QList<Record>> buildStreamed(ListStreamer &streamer, const QString
         at = 0;
         fill();
     }
-    qsizetype out = 0;
-    Record *place = records.data();
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (!kept[size_t(i)])
-            continue;
-        if (out != i)
-            place[out] = std::move(place[i]);
-        ++out;
-    }
-    records.resize(out);
+    dropUnkept(records, kept);
     units += readUnits;
     return records;
 }
