@@ -120,11 +120,22 @@ void HomeShellState::flushPendingWrites()
     }
 }
 
+namespace {
+
+// A new list with `value` removed when present, else added at the end (insertion order kept).
+QStringList toggledIn(const QStringList &list, const QString &value)
+{
+    QStringList next = list;
+    if (!next.removeAll(value))
+        next.append(value);
+    return next;
+}
+
+} // namespace
+
 void HomeShellState::toggleFavouriteId(const QString &id)
 {
-    QStringList next = *m_favouriteIds;
-    if (!next.removeAll(id))
-        next.append(id);
+    const QStringList next = toggledIn(*m_favouriteIds, id);
     m_favouriteIds = std::make_shared<const QStringList>(next);
     Q_EMIT changed();
     queueWrite([store = QPointer(m_store), next] {
@@ -135,9 +146,7 @@ void HomeShellState::toggleFavouriteId(const QString &id)
 
 void HomeShellState::togglePinnedCategory(const QString &name)
 {
-    QStringList next = *m_pinnedCategories;
-    if (!next.removeAll(name))
-        next.append(name);
+    const QStringList next = toggledIn(*m_pinnedCategories, name);
     m_pinnedCategories = std::make_shared<const QStringList>(next);
     Q_EMIT changed();
     queueWrite([store = QPointer(m_store), next] {
