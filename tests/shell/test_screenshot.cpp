@@ -51,7 +51,7 @@ Capture runAndCapture(const QString &home, const PlaylistSource &source, Setting
     const QString png = home + QStringLiteral("/frame.png");
     const QString log = home + QStringLiteral("/player.log");
     process.start(QStringLiteral("xvfb-run"),
-                  {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1500x900x24 +extension GLX"),
+                  {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1500x900x24 +extension GLX -noreset"),
                    QStringLiteral(ZELVANI_CAPTURE_SCRIPT), QStringLiteral(ZELVANI_PLAYER_PATH), png, log, until});
     // The test server answers on this thread: keep its events flowing while the player runs.
     QElapsedTimer clock;
