@@ -76,19 +76,8 @@ public:
     }
 
 private:
-    bool superseded()
-    {
-        if (isCurrentLibraryLoad(m_generation))
-            return false;
-        m_result.cancel();
-        return true;
-    }
-
-    void progress(const LoadProgress &p)
-    {
-        if (m_onProgress && isCurrentLibraryLoad(m_generation))
-            m_onProgress(p);
-    }
+    bool superseded() { return cancelIfSuperseded(m_generation, m_result); }
+    void progress(const LoadProgress &p) { reportIfCurrentLoad(m_generation, m_onProgress, p); }
 
     ProgressCallback forwardProgress()
     {
@@ -207,6 +196,12 @@ void onLibraryLoadSuperseded(quint64 generation, std::function<void()> stop)
 bool isCurrentLibraryLoad(quint64 generation)
 {
     return generation == s_libraryLoadGeneration;
+}
+
+void reportIfCurrentLoad(quint64 generation, const ProgressCallback &onProgress, const LoadProgress &progress)
+{
+    if (onProgress && isCurrentLibraryLoad(generation))
+        onProgress(progress);
 }
 
 QString cacheNameHash(const QString &text)

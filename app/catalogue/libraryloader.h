@@ -51,5 +51,15 @@ quint64 beginLibraryLoad();
 bool isCurrentLibraryLoad(quint64 generation);
 // Runs `stop` when a newer load begins (the current load only; replaces an earlier one).
 void onLibraryLoadSuperseded(quint64 generation, std::function<void()> stop);
+// Passes a report on only while `generation` is still the load in force.
+void reportIfCurrentLoad(quint64 generation, const ProgressCallback &onProgress, const LoadProgress &progress);
+// True (and `result` cancelled) when a newer load has taken over from `generation`.
+template <typename Promise> bool cancelIfSuperseded(quint64 generation, Promise &result)
+{
+    if (isCurrentLibraryLoad(generation))
+        return false;
+    result.cancel();
+    return true;
+}
 
 } // namespace zelvani

@@ -372,19 +372,8 @@ public:
 private:
     QString pathOf(const XtreamCacheFile &file) const { return QDir(m_folder).filePath(QString::fromLatin1(file.fileName)); }
 
-    bool superseded()
-    {
-        if (isCurrentLibraryLoad(m_generation))
-            return false;
-        m_result.cancel();
-        return true;
-    }
-
-    void progress(const LoadProgress &p)
-    {
-        if (m_onProgress && isCurrentLibraryLoad(m_generation))
-            m_onProgress(p);
-    }
+    bool superseded() { return cancelIfSuperseded(m_generation, m_result); }
+    void progress(const LoadProgress &p) { reportIfCurrentLoad(m_generation, m_onProgress, p); }
 
     void requestDone()
     {
