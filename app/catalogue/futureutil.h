@@ -4,6 +4,7 @@
 
 #include "apperror.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
@@ -94,12 +95,20 @@ void whenDone(QFuture<T> future, QObject *context, OnValue onValue, OnError onEr
               });
 }
 
+// Deletes through the event loop; at the application's end (when posting could wait for the
+// event queue being torn down) the object is left to the process's exit instead.
+inline void deleteSoon(QObject *object)
+{
+    if (!QCoreApplication::closingDown())
+        object->deleteLater();
+}
+
 // A context object for continuations; deleted through the event loop, since the last
 // continuation to run is often what releases it.
 using ContextPtr = std::shared_ptr<QObject>;
 inline ContextPtr makeContext()
 {
-    return ContextPtr(new QObject, [](QObject *object) { object->deleteLater(); });
+    return ContextPtr(new QObject, [](QObject *object) { deleteSoon(object); });
 }
 
 // The message of an exception carried by a future: an AppError's message, else what() text.
