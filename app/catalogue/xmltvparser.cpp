@@ -25,7 +25,7 @@ class ScanBuffer
 public:
     explicit ScanBuffer(XmltvScanner &scanner)
         : m_scanner(scanner)
-        , m_buffer(XmltvScanner::maxLineBytes + kChunkBytes + 64)
+        , m_buffer(XmltvScanner::maxPendingBytes + kChunkBytes + 64)
     {
     }
 
