@@ -19,6 +19,8 @@ bool sameName(const QByteArray &a, const QByteArray &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+constexpr qint64 kReadAheadBytes = qint64(1) << 20;
+
 QByteArray headerIn(const HttpHeaders &headers, const QByteArray &name)
 {
     for (const auto &h : headers)
@@ -196,6 +198,9 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
     if (!acceptEncodingSet)
         netRequest.setRawHeader("Accept-Encoding", "gzip");
     QNetworkReply *reply = m_manager->get(netRequest);
+    // Qt's network thread reads ahead only this far: a fast server never piles a whole body up in
+    // memory for the UI thread to take (and copy) in one piece.
+    reply->setReadBufferSize(kReadAheadBytes);
     exchange->reply = reply;
     m_exchanges.append(exchange);
     std::weak_ptr<Exchange> weak = exchange;
@@ -308,8 +313,16 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
         ex->received += data.size();
         // Inflated pieces go on as they come out: a small compressed body that inflates to a huge
         // one is stopped at the cap, never held whole.
-        const bool taken = ex->inflater ? ex->inflater->feed(data.constData(), data.size(), deliver)
-                                        : deliver(data.constData(), data.size());
+        bool taken;
+        if (ex->inflater) {
+            taken = ex->inflater->feed(data.constData(), data.size(), deliver);
+        } else if (ex->request.onChunk && ex->response.bodySize + data.size() <= ex->maxBody) {
+            ex->response.bodySize += data.size();
+            ex->request.onChunk(data); // shared, not copied
+            taken = true;
+        } else {
+            taken = deliver(data.constData(), data.size());
+        }
         if (!taken) {
             if (ex->abortReason.isEmpty())
                 ex->abortReason = QStringLiteral("Unreadable answer body (bad compressed data)");

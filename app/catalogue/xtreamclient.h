@@ -101,6 +101,10 @@ void clearXtreamCaches();
 // Base64 of UTF-8 decoded when it is that, else the text as sent; entity-decoded either way.
 QString decodeShortEpgText(const QString &text);
 
+// The seasons of a get_series_info answer (UTF-8 JSON), gathered in linear time; none when it
+// is not JSON. An answer that is not an object keeps the series' own; one without episodes has none.
+std::optional<SeasonMap> seriesInfoSeasons(const QByteArray &json, const SeriesEntry &series, const XtreamClient &client);
+
 // An integer from an API value given as a number or as numeric text; none otherwise.
 std::optional<qint64> lenientInt(const nlohmann::ordered_json &value);
 std::optional<qint64> lenientIntFromText(QStringView text);

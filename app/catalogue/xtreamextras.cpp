@@ -240,34 +240,12 @@ QFuture<SeriesAnswer> requestSeriesAnswer(const XtreamClient &client, const Seri
     return onDemandClient().get(std::move(request)).then([client, series](const HttpResponse &response) {
         // A body that is not JSON fails whatever the status; a JSON answer other than 200 leaves
         // the series as it was (and is asked again next time).
-        const simdjson::padded_string text(response.jsonText().toStdString());
-        simdjson::dom::parser parser;
-        simdjson::dom::element json;
-        if (parser.parse(text).get(json) != simdjson::SUCCESS)
+        const std::optional<SeasonMap> seasons = seriesInfoSeasons(response.jsonText().toUtf8(), series, client);
+        if (!seasons)
             throw AppError(QStringLiteral("The series information is not readable (%1)").arg(redactUrl(response.url)));
         if (response.status != 200)
             return SeriesAnswer{series, false};
-        if (!json.is_object())
-            return SeriesAnswer{series, true};
-        SeasonGatherer seasons;
-        simdjson::dom::object byName;
-        simdjson::dom::array byPosition;
-        if (json["episodes"].get(byName) == simdjson::SUCCESS) {
-            for (const auto field : byName) {
-                simdjson::dom::array list;
-                if (field.value.get(list) == simdjson::SUCCESS)
-                    readSeasonEpisodes(jsonlists::qs(field.key), list, series, client, seasons);
-            }
-        } else if (json["episodes"].get(byPosition) == simdjson::SUCCESS) {
-            int index = 0;
-            for (const simdjson::dom::element item : byPosition) {
-                ++index;
-                simdjson::dom::array list;
-                if (item.get(list) == simdjson::SUCCESS)
-                    readSeasonEpisodes(QString::number(index), list, series, client, seasons);
-            }
-        }
-        return SeriesAnswer{series.withSeasons(seasons.take()), true};
+        return SeriesAnswer{series.withSeasons(*seasons), true};
     });
 }
 
@@ -421,5 +399,35 @@ void readSeasonEpisodes(const QString &seasonKey, simdjson::dom::array episodes,
 }
 
 } // namespace
+
+std::optional<SeasonMap> seriesInfoSeasons(const QByteArray &json, const SeriesEntry &series, const XtreamClient &client)
+{
+    const simdjson::padded_string text(json.constData(), size_t(json.size()));
+    simdjson::dom::parser parser;
+    simdjson::dom::element document;
+    if (parser.parse(text).get(document) != simdjson::SUCCESS)
+        return std::nullopt;
+    SeasonGatherer seasons;
+    simdjson::dom::object byName;
+    simdjson::dom::array byPosition;
+    if (!document.is_object()) {
+        return series.seasons; // another shape: the series as it was
+    } else if (document["episodes"].get(byName) == simdjson::SUCCESS) {
+        for (const auto field : byName) {
+            simdjson::dom::array list;
+            if (field.value.get(list) == simdjson::SUCCESS)
+                readSeasonEpisodes(jsonlists::qs(field.key), list, series, client, seasons);
+        }
+    } else if (document["episodes"].get(byPosition) == simdjson::SUCCESS) {
+        int index = 0;
+        for (const simdjson::dom::element item : byPosition) {
+            ++index;
+            simdjson::dom::array list;
+            if (item.get(list) == simdjson::SUCCESS)
+                readSeasonEpisodes(QString::number(index), list, series, client, seasons);
+        }
+    }
+    return seasons.take();
+}
 
 } // namespace zelvani
