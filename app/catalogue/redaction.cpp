@@ -138,7 +138,8 @@ void maskWhole(QString &text, const QString &secret)
 
 QString redactUrl(const QString &text)
 {
-    static const QRegularExpression userInfo(QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.\-]*://)[^/?#@\s]+@)"));
+    // Up to the last "@" of the authority: a password may hold a raw "@".
+    static const QRegularExpression userInfo(QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.\-]*://)[^/?#\s]*@)"));
     static const QRegularExpression secretQuery(
         QStringLiteral(R"(([?&;](?:username|user|password|pass|passwd|pwd|token|access_token|refresh_token|auth|)"
                        R"(auth_token|api_key|apikey|key|secret|signature|sig|session|sessionid|sid)=)[^&#\s]*)"),

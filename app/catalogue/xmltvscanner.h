@@ -9,6 +9,7 @@
 // fields it reads, it only hops from one "<" to the next.
 
 #include "epgguide.h"
+#include "xmltvtext.h"
 
 #include <QHash>
 #include <QString>
@@ -97,13 +98,5 @@ private:
     QHash<QString, QString> m_channelIdByKey;
     qsizetype m_count = 0;
 };
-
-// Seconds since the epoch of an XMLTV time already trimmed; none when unreadable.
-std::optional<qint64> parseXmltvSeconds(std::string_view text);
-
-// A title or description as the guide shows it, from its text as XML gives it: entities
-// decoded once more (provider texts are often escaped twice), each run of white space that holds
-// a line break made one space, trimmed.
-QString xmltvFieldText(QString text);
 
 } // namespace zelvani

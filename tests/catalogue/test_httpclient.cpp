@@ -253,6 +253,7 @@ TEST(RedactUrl, RemovesCredentialsAndTokens)
     const Case cases[] = {
         {"http://h/get.php?username=u1&password=p%2F1&type=m3u", "http://h/get.php?username=***&password=***&type=m3u"},
         {"https://bob:secret@h:8080/x", "https://***@h:8080/x"},
+        {"https://bob:p@ss@h:8080/x@y", "https://***@h:8080/x@y"},
         {"failed (http://h/live/bob/secret/12.ts)", "failed (http://h/live/***/***/12.ts)"},
         {"http://h/movie/bob/secret/9.mkv and http://h/series/a/b/3.mp4",
          "http://h/movie/***/***/9.mkv and http://h/series/***/***/3.mp4"},
