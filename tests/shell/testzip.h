@@ -13,7 +13,7 @@
 namespace zelvani::testzip {
 
 struct Entry {
-    enum Kind { File, Folder, Link, Fifo };
+    enum Kind { File, Folder, Link, Device };
     QString name;
     QByteArray data;     // File: the content; Link: the target
     Kind kind = File;
@@ -23,7 +23,8 @@ struct Entry {
 inline Entry file(QString name, QByteArray data, int mode = 0644) { return {std::move(name), std::move(data), Entry::File, mode}; }
 inline Entry folder(QString name) { return {std::move(name), {}, Entry::Folder, 0755}; }
 inline Entry link(QString name, QByteArray target) { return {std::move(name), std::move(target), Entry::Link, 0777}; }
-inline Entry fifo(QString name) { return {std::move(name), {}, Entry::Fifo, 0644}; }
+// libarchive writes no devices: a file entry whose stored mode is turned into a character device.
+inline Entry device(QString name) { return {std::move(name), {}, Entry::Device, 0644}; }
 
 inline QByteArray make(const QList<Entry> &entries)
 {
@@ -37,6 +38,7 @@ inline QByteArray make(const QList<Entry> &entries)
         archive_entry_set_pathname(entry, e.name.toUtf8().constData());
         switch (e.kind) {
         case Entry::File:
+        case Entry::Device:
             archive_entry_set_filetype(entry, AE_IFREG);
             archive_entry_set_size(entry, e.data.size());
             break;
@@ -46,9 +48,6 @@ inline QByteArray make(const QList<Entry> &entries)
         case Entry::Link:
             archive_entry_set_filetype(entry, AE_IFLNK);
             archive_entry_set_symlink(entry, e.data.constData());
-            break;
-        case Entry::Fifo:
-            archive_entry_set_filetype(entry, AE_IFIFO);
             break;
         }
         archive_entry_set_perm(entry, mode_t(e.mode));
@@ -60,6 +59,21 @@ inline QByteArray make(const QList<Entry> &entries)
     archive_write_close(a);
     archive_write_free(a);
     out.truncate(qsizetype(used));
+    // Central directory records: signature, then the name's length at 28 and the external
+    // attributes (the Unix mode in the upper half) at 38, the name at 46.
+    for (const Entry &e : entries) {
+        if (e.kind != Entry::Device)
+            continue;
+        const QByteArray name = e.name.toUtf8();
+        for (qsizetype at = out.indexOf("PK\x01\x02"); at >= 0; at = out.indexOf("PK\x01\x02", at + 4)) {
+            const int nameLength = uchar(out[at + 28]) | (uchar(out[at + 29]) << 8);
+            if (out.mid(at + 46, nameLength) != name)
+                continue;
+            const quint32 attributes = quint32(0020644) << 16;
+            for (int i = 0; i < 4; ++i)
+                out[at + 38 + i] = char((attributes >> (8 * i)) & 0xff);
+        }
+    }
     return out;
 }
 
