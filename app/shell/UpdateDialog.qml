@@ -27,6 +27,10 @@ AppPopup {
         target: dialog.dialogState
         function onCloseRequested() { dialog.close() }
     }
+    Connections {
+        target: dialog
+        function onOpened() { console.info("zelvani: update dialog shown") }
+    }
 
     Column {
         id: body
