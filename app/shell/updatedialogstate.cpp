@@ -31,6 +31,13 @@ UpdateDialogState::UpdateDialogState(UpdateCheckResult result, UpdateContext con
 {
 }
 
+UpdateDialogState::~UpdateDialogState()
+{
+    // A download of a dialog that is gone has no one to report to.
+    if (m_cancelFlag)
+        *m_cancelFlag = true;
+}
+
 QString UpdateDialogState::sizeText() const
 {
     return m_result.package && m_result.package->size > 0 ? formatMegabytes(m_result.package->size) : QString();
@@ -86,8 +93,10 @@ void UpdateDialogState::downloadAndInstall()
     PackageDownloadOptions options;
     options.stagingDir = m_context.stagingDir();
     options.headDeadlineMs = m_context.packageHeadDeadlineMs;
+    // Read by the download's own thread.
+    m_cancelFlag = std::make_shared<std::atomic<bool>>(false);
     downloadUpdatePackage(
-        *m_result.package, [self] { return !self || self->m_cancelRequested; },
+        *m_result.package, [flag = m_cancelFlag] { return flag->load(); },
         [self](const UpdateProgress &progress) {
             if (!self)
                 return;
@@ -148,6 +157,8 @@ void UpdateDialogState::cancel()
     if (!m_busy || m_cancelRequested)
         return;
     m_cancelRequested = true;
+    if (m_cancelFlag)
+        *m_cancelFlag = true;
     Q_EMIT changed();
 }
 

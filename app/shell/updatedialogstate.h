@@ -11,7 +11,9 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zelvani {
@@ -30,6 +32,7 @@ class UpdateDialogState : public QObject
 public:
     UpdateDialogState(UpdateCheckResult result, UpdateContext context, std::function<void()> onLater,
                       std::function<void()> beforeExit, QObject *parent = nullptr);
+    ~UpdateDialogState() override;
 
     const UpdateCheckResult &result() const { return m_result; }
 
@@ -97,6 +100,7 @@ private:
     std::function<void()> m_beforeExit;
     bool m_busy = false;
     bool m_cancelRequested = false;
+    std::shared_ptr<std::atomic<bool>> m_cancelFlag;
     bool m_closed = false;
     std::optional<UpdateProgress> m_progress;
     std::optional<QString> m_info;

@@ -5,18 +5,18 @@
 #include "platformpaths.h"
 #include "updatecontext.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMutex>
+#include <QPointer>
 #include <QPromise>
-#include <QThreadPool>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
 #include <cstdio>
-#include <deque>
 
 namespace zelvani {
 
@@ -24,52 +24,8 @@ namespace {
 
 constexpr int kReportGapMs = 99; // a report only when more than this has passed since the last
 constexpr int kCancelPollMs = 50;
-
-// Tasks run one after the other, in the order posted, on the shared thread pool (which the
-// application waits for when it ends).
-class SerialQueue : public std::enable_shared_from_this<SerialQueue>
-{
-public:
-    void post(std::function<void()> task)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_tasks.push_back(std::move(task));
-        if (std::exchange(m_running, true))
-            return;
-        lock.unlock();
-        QThreadPool::globalInstance()->start([self = shared_from_this()] { self->drain(); });
-    }
-
-private:
-    void drain()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                QMutexLocker lock(&m_mutex);
-                if (m_tasks.empty()) {
-                    m_running = false;
-                    return;
-                }
-                task = std::move(m_tasks.front());
-                m_tasks.pop_front();
-            }
-            task();
-        }
-    }
-
-    QMutex m_mutex;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_running = false;
-};
-
-// The file and the digest; touched only by the queue's tasks.
-struct PackageWriter {
-    QFile file;
-    QCryptographicHash hash{QCryptographicHash::Sha256};
-    std::atomic<bool> failed = false;
-    QString error; // set before `failed`
-};
+// What may wait unread: a disk or digest slower than the network slows the socket down.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 using Promise = std::shared_ptr<QPromise<QString>>;
 
@@ -79,122 +35,152 @@ void reject(const Promise &promise, const QString &message)
     promise->finish();
 }
 
-// The UI thread's side of one download.
-struct PackageDownload {
-    UpdatePackage package;
-    QString finalPath;
-    QString partPath;
-    std::function<bool()> cancelled;
-    std::function<void(const UpdateProgress &)> onProgress;
-    Promise promise = std::make_shared<QPromise<QString>>();
-    std::shared_ptr<SerialQueue> queue = std::make_shared<SerialQueue>();
-    std::shared_ptr<PackageWriter> writer = std::make_shared<PackageWriter>();
-    HttpClient *client = nullptr;
-    qint64 received = 0;
-    qint64 total = 0;
-    QElapsedTimer sinceReport;
-    bool cancelRequested = false;
-    bool writeFailed = false;
+// One download on a thread of its own: the transfer, the file and the digest all live there, so
+// neither writing nor hashing costs the caller's thread anything.
+class PackageDownloader : public QObject
+{
+public:
+    struct Setup {
+        UpdatePackage package;
+        QString finalPath;
+        QString partPath;
+        int headDeadlineMs = 0;
+        std::function<bool()> cancelled;
+        std::function<void(const UpdateProgress &)> report;
+        std::function<void()> done; // after the promise has finished
+        Promise promise;
+        std::shared_ptr<std::atomic<bool>> quitting;
+    };
 
-    void stopTransfer()
+    explicit PackageDownloader(Setup setup) : m(std::move(setup)) { m_total = m.package.size; }
+
+    void start()
     {
-        // Not from inside the reply's own signal.
-        QMetaObject::invokeMethod(client, &HttpClient::abortAll, Qt::QueuedConnection);
+        m_client = new HttpClient(this);
+        auto *poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [this] { checkCancelled(); });
+        poll->start(kCancelPollMs);
+
+        HttpRequest request(m.package.url);
+        request.headers = {{"User-Agent", "ZelvaniPlayer/1.1"}};
+        request.headDeadlineMs = m.headDeadlineMs;
+        request.readBufferBytes = kReadBufferBytes;
+        request.onHead = [this](const HttpResponse &head) { return takeHead(head); };
+        request.onChunk = [this](const QByteArray &chunk) { takeChunk(chunk); };
+        m_client->get(std::move(request)).then(this, [this](QFuture<HttpResponse> done) { finishTransfer(done); });
     }
 
+private:
     bool checkCancelled()
     {
-        if (!cancelRequested && cancelled && cancelled()) {
-            cancelRequested = true;
-            stopTransfer();
+        if (!m_cancelRequested && ((m.cancelled && m.cancelled()) || *m.quitting)) {
+            m_cancelRequested = true;
+            // Not from inside the reply's own signal.
+            QMetaObject::invokeMethod(m_client, &HttpClient::abortAll, Qt::QueuedConnection);
         }
-        return cancelRequested;
+        return m_cancelRequested;
     }
 
-    void openFile()
+    bool takeHead(const HttpResponse &head)
     {
-        queue->post([writer = writer, path = partPath] {
-            writer->file.setFileName(path);
-            if (!writer->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                writer->error = QStringLiteral("Cannot write %1: %2").arg(path, writer->file.errorString());
-                writer->failed = true;
-            }
-        });
+        if (head.status != 200)
+            return false; // the body is not read
+        bool known = false;
+        const qint64 length = head.header("Content-Length").trimmed().toLongLong(&known);
+        if (known && length >= 0)
+            m_total = length;
+        m_file.setFileName(m.partPath);
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            m_writeError = QStringLiteral("Cannot write %1: %2").arg(m.partPath, m_file.errorString());
+            return false;
+        }
+        return true;
     }
 
     void takeChunk(const QByteArray &chunk)
     {
-        if (cancelRequested || writeFailed || checkCancelled())
-            return;
-        if (writer->failed) {
-            writeFailed = true;
-            stopTransfer();
+        if (!m_writeError.isEmpty() || checkCancelled())
+            return; // the chunk is not written
+        if (m_file.write(chunk) != chunk.size()) {
+            m_writeError = QStringLiteral("Cannot write %1: %2").arg(m.partPath, m_file.errorString());
+            QMetaObject::invokeMethod(m_client, &HttpClient::abortAll, Qt::QueuedConnection);
             return;
         }
-        queue->post([writer = writer, chunk] {
-            if (writer->failed)
-                return;
-            if (writer->file.write(chunk) != chunk.size()) {
-                writer->error = QStringLiteral("Cannot write %1: %2").arg(writer->file.fileName(), writer->file.errorString());
-                writer->failed = true;
-                return;
-            }
-            writer->hash.addData(chunk);
-        });
-        received += chunk.size();
-        const bool due = !sinceReport.isValid() || sinceReport.elapsed() > kReportGapMs || (total > 0 && received >= total);
-        if (due) {
-            sinceReport.start();
-            if (onProgress)
-                onProgress({QStringLiteral("downloading"), received, total});
+        m_hash.addData(chunk);
+        m_received += chunk.size();
+        if (!m_sinceReport.isValid() || m_sinceReport.elapsed() > kReportGapMs || (m_total > 0 && m_received >= m_total)) {
+            m_sinceReport.start();
+            m.report({QStringLiteral("downloading"), m_received, m_total});
         }
     }
 
-    // Closes and removes the partial file, then fails with `message` (a write error wins over it
-    // unless the user cancelled).
-    void failAfterCleanup(QString message)
+    void finishTransfer(QFuture<HttpResponse> &done)
     {
-        queue->post([writer = writer, promise = promise, path = partPath, message, cancelled = cancelRequested] {
-            if (writer->file.isOpen())
-                writer->file.close();
-            QFile::remove(path);
-            reject(promise, !cancelled && writer->failed ? writer->error : message);
-        });
+        std::optional<HttpResponse> response;
+        QString transferError;
+        try {
+            response = done.result();
+        } catch (const AppError &error) {
+            transferError = error.message();
+        } catch (const std::exception &error) {
+            transferError = QString::fromUtf8(error.what());
+        }
+        if (m_cancelRequested)
+            fail(QStringLiteral("Download cancelled"));
+        else if (!m_writeError.isEmpty())
+            fail(m_writeError);
+        else if (!response)
+            fail(transferError);
+        else if (response->status != 200)
+            fail(QStringLiteral("Download failed (HTTP %1)").arg(response->status));
+        else
+            verifyAndKeep();
+    }
+
+    // The partial file goes with every failure.
+    void fail(const QString &message)
+    {
+        if (m_file.isOpen())
+            m_file.close();
+        QFile::remove(m.partPath);
+        reject(m.promise, message);
+        m.done();
     }
 
     void verifyAndKeep()
     {
-        if (onProgress)
-            onProgress({QStringLiteral("verifying"), received, total});
-        queue->post([writer = writer, promise = promise, part = partPath, target = finalPath,
-                     expected = package.sha256.toLower()] {
-            if (!writer->failed && !writer->file.flush()) {
-                writer->error = QStringLiteral("Cannot write %1: %2").arg(part, writer->file.errorString());
-                writer->failed = true;
-            }
-            writer->file.close();
-            if (writer->failed) {
-                QFile::remove(part);
-                reject(promise, writer->error);
-                return;
-            }
-            // Always compared: a manifest without a digest does not vouch for any file.
-            const QString digest = QString::fromLatin1(writer->hash.result().toHex());
-            if (expected.isEmpty() || digest != expected) {
-                QFile::remove(part);
-                reject(promise, QStringLiteral("Checksum verification failed. Please retry the download."));
-                return;
-            }
-            QFile::remove(target);
-            if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-                QFile::remove(part);
-                reject(promise, QStringLiteral("Cannot store the update as %1").arg(target));
-                return;
-            }
-            promise->addResult(target);
-            promise->finish();
-        });
+        m.report({QStringLiteral("verifying"), m_received, m_total});
+        if (!m_file.flush()) {
+            fail(QStringLiteral("Cannot write %1: %2").arg(m.partPath, m_file.errorString()));
+            return;
+        }
+        m_file.close();
+        // Always compared: a manifest without a digest vouches for no file.
+        const QString digest = QString::fromLatin1(m_hash.result().toHex());
+        const QString expected = m.package.sha256.toLower();
+        if (expected.isEmpty() || digest != expected) {
+            fail(QStringLiteral("Checksum verification failed. Please retry the download."));
+            return;
+        }
+        QFile::remove(m.finalPath);
+        if (std::rename(QFile::encodeName(m.partPath).constData(), QFile::encodeName(m.finalPath).constData()) != 0) {
+            fail(QStringLiteral("Cannot store the update as %1").arg(m.finalPath));
+            return;
+        }
+        m.promise->addResult(m.finalPath);
+        m.promise->finish();
+        m.done();
     }
+
+    Setup m;
+    HttpClient *m_client = nullptr;
+    QFile m_file;
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    qint64 m_received = 0;
+    qint64 m_total = 0;
+    QElapsedTimer m_sinceReport;
+    bool m_cancelRequested = false;
+    QString m_writeError;
 };
 
 } // namespace
@@ -211,72 +197,53 @@ QFuture<QString> downloadUpdatePackage(const UpdatePackage &package, std::functi
                                        std::function<void(const UpdateProgress &)> onProgress,
                                        const PackageDownloadOptions &options)
 {
-    auto job = std::make_shared<PackageDownload>();
-    job->promise->start();
-    QFuture<QString> future = job->promise->future();
-    job->package = package;
-    job->cancelled = std::move(cancelled);
-    job->onProgress = std::move(onProgress);
-    job->total = package.size;
-
+    auto promise = std::make_shared<QPromise<QString>>();
+    promise->start();
+    QFuture<QString> future = promise->future();
     if (!platform::ensurePrivateDirectory(options.stagingDir)) {
-        reject(job->promise, QStringLiteral("Cannot create the update folder %1").arg(options.stagingDir));
+        reject(promise, QStringLiteral("Cannot create the update folder %1").arg(options.stagingDir));
         return future;
     }
-    job->finalPath = QDir(options.stagingDir).filePath(packageFileName(package));
-    job->partPath = job->finalPath + QStringLiteral(".part");
-    QFile::remove(job->partPath); // a stale one from an earlier attempt
+    PackageDownloader::Setup setup;
+    setup.package = package;
+    setup.finalPath = QDir(options.stagingDir).filePath(packageFileName(package));
+    setup.partPath = setup.finalPath + QStringLiteral(".part");
+    QFile::remove(setup.partPath); // a stale one from an earlier attempt
     if (!isSecureUpdateUrl(package.url)) {
-        reject(job->promise, QStringLiteral("Updates need a secure (https) server."));
+        reject(promise, QStringLiteral("Updates need a secure (https) server."));
         return future;
     }
 
-    job->client = new HttpClient; // this download's own client, closed at its end
-    auto *poll = new QTimer(job->client);
-    QObject::connect(poll, &QTimer::timeout, job->client, [weak = std::weak_ptr(job)] {
-        if (auto job = weak.lock())
-            job->checkCancelled();
-    });
-    poll->start(kCancelPollMs);
-
-    HttpRequest request(package.url);
-    request.headers = {{"User-Agent", "ZelvaniPlayer/1.1"}};
-    request.headDeadlineMs = options.headDeadlineMs;
-    request.onHead = [weak = std::weak_ptr(job)](const HttpResponse &head) {
-        auto job = weak.lock();
-        if (!job || head.status != 200)
-            return false; // the body is not read
-        bool known = false;
-        const qint64 length = head.header("Content-Length").trimmed().toLongLong(&known);
-        if (known && length >= 0)
-            job->total = length;
-        job->openFile();
-        return true;
+    // Reports reach the caller's thread through this object, which goes after the last of them.
+    auto *relay = new QObject;
+    auto *thread = new QThread;
+    auto quitting = std::make_shared<std::atomic<bool>>(false);
+    setup.headDeadlineMs = options.headDeadlineMs;
+    setup.cancelled = std::move(cancelled);
+    setup.promise = promise;
+    setup.quitting = quitting;
+    setup.report = [relay, onProgress = std::move(onProgress)](const UpdateProgress &progress) {
+        if (onProgress)
+            QMetaObject::invokeMethod(relay, [onProgress, progress] { onProgress(progress); }, Qt::QueuedConnection);
     };
-    request.onChunk = [weak = std::weak_ptr(job)](const QByteArray &chunk) {
-        if (auto job = weak.lock())
-            job->takeChunk(chunk);
+    setup.done = [relay, thread] {
+        QMetaObject::invokeMethod(relay, &QObject::deleteLater, Qt::QueuedConnection);
+        thread->quit();
     };
-    job->client->get(std::move(request)).then(job->client, [job](QFuture<HttpResponse> done) {
-        job->client->deleteLater();
-        std::optional<HttpResponse> response;
-        QString transferError;
-        try {
-            response = done.result();
-        } catch (const AppError &error) {
-            transferError = error.message();
-        } catch (const std::exception &error) {
-            transferError = QString::fromUtf8(error.what());
-        }
-        if (job->cancelRequested)
-            job->failAfterCleanup(QStringLiteral("Download cancelled"));
-        else if (!response)
-            job->failAfterCleanup(transferError);
-        else if (response->status != 200)
-            job->failAfterCleanup(QStringLiteral("Download failed (HTTP %1)").arg(response->status));
-        else
-            job->verifyAndKeep();
-    });
+    auto *downloader = new PackageDownloader(std::move(setup));
+    downloader->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, downloader, [downloader] { downloader->start(); });
+    QObject::connect(thread, &QThread::finished, downloader, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // A program that ends during a download ends the transfer first.
+    if (QCoreApplication::instance())
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, relay,
+                         [quitting, guard = QPointer<QThread>(thread)] {
+                             *quitting = true;
+                             if (guard)
+                                 guard->wait(3000);
+                         });
+    thread->start();
     return future;
 }
 

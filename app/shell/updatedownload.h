@@ -30,10 +30,12 @@ struct PackageDownloadOptions {
 QString packageFileName(const UpdatePackage &package);
 
 // Downloads the package to stagingDir/name (through name + ".part") and returns that path. The
-// cancellation test is asked on every chunk and every 50 ms while the transfer waits, so a stalled
-// server is left at once. Both callbacks run on the calling thread; chunks are written and hashed
-// on a worker thread of the download's own. Progress: ("downloading", received, total) at most
-// every 100 ms and when the total is reached, then ("verifying", received, total).
+// transfer, the file and the digest run on a thread of the download's own; at most 1 MiB waits
+// unread, so a slow disk paces the socket. The cancellation test is asked there (it must be safe
+// to call from that thread) on every chunk and every 50 ms while the transfer waits, so a stalled
+// server is left at once. Progress reaches the calling thread: ("downloading", received, total) at
+// most every 100 ms and when the total is reached, then ("verifying", received, total); all of them
+// arrive before a continuation of the result runs there.
 // Fails with an AppError: "Download failed (HTTP <code>)", "Download cancelled", "Checksum
 // verification failed. Please retry the download.", "Updates need a secure (https) server." or
 // the transfer's error. A failure leaves neither the partial nor the final file.

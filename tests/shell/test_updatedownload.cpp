@@ -55,6 +55,8 @@ protected:
             package, cancelled ? cancelled : [] { return false; },
             [&run, &clock](const UpdateProgress &p) { run.reports.append({p, clock.elapsed()}); }, options);
         EXPECT_TRUE(waitForFuture(future, 30000));
+        // The reports were posted before the result: they are all in the queue by now.
+        QCoreApplication::processEvents();
         run.error = futureErrorMessage(future);
         if (run.error.isEmpty())
             run.file = future.result();
@@ -115,10 +117,13 @@ TEST_F(UpdateDownloadTest, StreamsIntoTheStagingFolderWithSpacedReports)
     EXPECT_EQ(last.progress, (UpdateProgress{"verifying", body.size(), body.size()}));
     const Report &done = run.reports[run.reports.size() - 2];
     EXPECT_EQ(done.progress, (UpdateProgress{"downloading", body.size(), body.size()})) << "the report at the total";
-    // Between the first report and the one at the total, reports are more than 99 ms apart.
-    for (qsizetype i = 1; i + 2 < run.reports.size(); ++i) {
+    // About 30 chunks over about 750 ms: reports more than 99 ms apart are far fewer than chunks.
+    const qint64 spanMs = done.atMs - run.reports.first().atMs;
+    const qsizetype during = run.reports.size() - 2;
+    EXPECT_GE(during, 3);
+    EXPECT_LE(during, spanMs / 99 + 2) << "over " << spanMs << " ms";
+    for (qsizetype i = 1; i + 1 < run.reports.size(); ++i) {
         EXPECT_EQ(run.reports[i].progress.stage, QStringLiteral("downloading"));
-        EXPECT_GE(run.reports[i].atMs - run.reports[i - 1].atMs, 95) << "report " << i;
         EXPECT_GT(run.reports[i].progress.received, run.reports[i - 1].progress.received);
         EXPECT_EQ(run.reports[i].progress.total, body.size());
     }
