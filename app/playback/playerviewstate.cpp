@@ -280,6 +280,12 @@ void PlayerViewState::onError(const QString &text)
 {
     if (!m_autoPlay || text.trimmed().isEmpty())
         return;
+    // While the latest open is in flight its own result reports the failure. The engine also
+    // sends the error event of a URL that failed to load right after that open's failure, by
+    // when the failover may have started the next open: acting on it then would arm a reconnect
+    // of the working URL.
+    if (m_openInFlight == m_generation)
+        return;
     if (!m_playing || m_overlay.position() == 0)
         handlePlaybackFailure();
 }
@@ -320,10 +326,13 @@ void PlayerViewState::openStream(const QString &url, bool isHls)
     m_overlay.showControls(false);
     qCDebug(lcPlayback) << "open" << generation << redactUrl(url);
 
+    m_openInFlight = generation;
     QPointer<PlayerViewState> self(this);
     m_engine->open(url, playerStreamHeaders())
         .then(this,
               [this, generation] {
+                  if (m_openInFlight == generation)
+                      m_openInFlight = -1;
                   if (m_disposed || generation != m_generation)
                       return;
                   m_engine->setVolume(m_overlay.volume());
@@ -331,6 +340,8 @@ void PlayerViewState::openStream(const QString &url, bool isHls)
                       m_engine->setRate(m_overlay.speed());
               })
         .onFailed(this, [self, generation] {
+            if (self && self->m_openInFlight == generation)
+                self->m_openInFlight = -1;
             if (!self || self->m_disposed || generation != self->m_generation)
                 return;
             self->handlePlaybackFailure();

@@ -256,6 +256,8 @@ private:
     bool m_isHls = false;
     int m_generation = 0;
     int m_failureHandledGeneration = -1;
+    // The generation whose open has not completed yet, or -1.
+    int m_openInFlight = -1;
     bool m_fullscreenUp = false;
 };
 
