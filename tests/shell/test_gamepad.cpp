@@ -2,15 +2,14 @@
 // The game pad through SDL's own path: SDL's virtual game controller, present at start-up and
 // plugged in later, drives focus and Back in a window through the bridge.
 #include "gamepadbridge.h"
+#include "waituntil.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QThread>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <SDL.h>
@@ -22,19 +21,6 @@ Q_IMPORT_QML_PLUGIN(Zelvani_ControlsPlugin)
 using namespace zelvani;
 
 namespace {
-
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 3000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // A pad SDL knows as a game controller, with every controller button as its own joystick button.
 class VirtualPad
@@ -124,9 +110,9 @@ Window {
     bool press(VirtualPad &pad, SDL_GameControllerButton button, const std::function<bool()> &what)
     {
         pad.set(button, true);
-        const bool done = waitFor(what);
+        const bool done = waitUntil(what);
         pad.set(button, false);
-        waitFor([] { return false; }, 3 * GamepadBridge::pollMs);
+        waitUntil([] { return false; }, 3 * GamepadBridge::pollMs);
         return done;
     }
 
@@ -142,7 +128,7 @@ TEST_F(Gamepad, VirtualControllerMovesFocusActivatesAndGoesBackAlsoWhenPluggedIn
     ASSERT_TRUE(early.ok()) << SDL_GetError();
     GamepadBridge bridge(window.get());
     ASSERT_TRUE(bridge.start());
-    ASSERT_TRUE(waitFor([&] { return early.opened(); }));
+    ASSERT_TRUE(waitUntil([&] { return early.opened(); }));
     card(0)->forceActiveFocus();
 
     EXPECT_TRUE(press(early, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, [&] { return card(1)->hasActiveFocus(); }));
@@ -152,7 +138,7 @@ TEST_F(Gamepad, VirtualControllerMovesFocusActivatesAndGoesBackAlsoWhenPluggedIn
     // Hot-plug: a pad that appears while the program runs works at once.
     VirtualPad later("Zelvani second pad");
     ASSERT_TRUE(later.ok()) << SDL_GetError();
-    ASSERT_TRUE(waitFor([&] { return later.opened(); }));
+    ASSERT_TRUE(waitUntil([&] { return later.opened(); }));
     EXPECT_TRUE(press(later, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, [&] { return card(2)->hasActiveFocus(); }));
     EXPECT_TRUE(press(later, SDL_CONTROLLER_BUTTON_DPAD_LEFT, [&] { return card(1)->hasActiveFocus(); }));
     EXPECT_TRUE(press(later, SDL_CONTROLLER_BUTTON_B, [&] { return backs() == 2; }));
