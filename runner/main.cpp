@@ -1,6 +1,7 @@
 // The ZelvaniPlayer executable: makes the application and its one window, hands the window and
 // the arguments to the app library found in the data folder beside the executable, and shows
 // the window once the library has filled it.
+#include "applyupdate.h"
 #include "runnerwindow.h"
 #include "versioninfo.h"
 
@@ -37,6 +38,9 @@ int fail(const QString &message)
 
 int main(int argc, char **argv)
 {
+    // The installer mode replaces the program's files: no window, and the app library stays unloaded.
+    if (zelvani::platform::isApplyUpdateCommand(argc, argv))
+        return zelvani::platform::applyUpdateMain(argc, argv);
     // The video surface draws through OpenGL: the scene graph must use it from the first window.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
