@@ -200,7 +200,7 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
     QNetworkReply *reply = m_manager->get(netRequest);
     // Qt's network thread reads ahead only this far: a fast server never piles a whole body up in
     // memory for the UI thread to take (and copy) in one piece.
-    reply->setReadBufferSize(kReadAheadBytes);
+    reply->setReadBufferSize(exchange->request.readBufferBytes > 0 ? exchange->request.readBufferBytes : kReadAheadBytes);
     exchange->reply = reply;
     m_exchanges.append(exchange);
     std::weak_ptr<Exchange> weak = exchange;
