@@ -479,6 +479,12 @@ TEST_F(XtreamRoad, AccountAnswerRefreshesAuthFileOnlyWhenAnObject)
     EXPECT_EQ(updated.library->account->expiresAt, std::nullopt);
     EXPECT_EQ(updated.library->account->maxConnections, 1);
 
+    // An account answer past 1 MB is no answer: the previous facts stay.
+    panel.set("", TestHttpResponse::json(R"({"user_info":{"auth":1,"status":"Huge"},"pad":")" + QByteArray(2 << 20, 'x') + "\"}"));
+    const XtreamRun huge = loadXtream(client(), false, cacheDir);
+    ASSERT_TRUE(huge.library && huge.library->account);
+    EXPECT_EQ(huge.library->account->status, "Expired");
+
     // An answer that looks like an object but is not JSON is still written: no account.
     panel.set("", TestHttpResponse::json(R"( {"user_info": )"));
     const XtreamRun broken = loadXtream(client(), false, cacheDir);
