@@ -265,6 +265,10 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
         if (plain.isEmpty())
             return true;
         ex->response.bodySize += plain.size();
+        if (ex->request.maxBodyBytes > 0 && ex->response.bodySize > ex->request.maxBodyBytes) {
+            ex->abortReason = QStringLiteral("Answer larger than %1 bytes").arg(ex->request.maxBodyBytes);
+            return false;
+        }
         if (ex->request.onChunk)
             ex->request.onChunk(plain);
         else if (ex->file)
@@ -293,12 +297,14 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
                 return;
             }
             if (!deliver(plain)) {
-                ex->abortReason = QStringLiteral("Cannot write %1").arg(ex->request.bodyFile);
+                if (ex->abortReason.isEmpty())
+                    ex->abortReason = QStringLiteral("Cannot write %1").arg(ex->request.bodyFile);
                 ex->reply->abort();
                 return;
             }
         } else if (!deliver(data)) {
-            ex->abortReason = QStringLiteral("Cannot write %1").arg(ex->request.bodyFile);
+            if (ex->abortReason.isEmpty())
+                ex->abortReason = QStringLiteral("Cannot write %1").arg(ex->request.bodyFile);
             ex->reply->abort();
             return;
         }

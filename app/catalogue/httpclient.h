@@ -41,6 +41,8 @@ struct HttpRequest {
     int deadlineMs = 0;      // whole exchange; 0 = no limit
     int headDeadlineMs = 0;  // until the response head arrives (connection time-out); 0 = no limit
     int idleTimeoutMs = 0;   // longest silence while the body flows; 0 = no limit
+    // Largest plain (inflated) body accepted; a longer one fails the exchange. 0 = no limit.
+    qint64 maxBodyBytes = 0;
     // Write the plain body into this file as it arrives instead of keeping it (2xx answers only;
     // the file is removed again when the transfer fails).
     QString bodyFile;
