@@ -4,7 +4,7 @@ import Zelvani.Playback
 
 // A movie or an episode over the whole window: previous/next through the watched version's
 // episodes, "Episode n of m" under the title, and a version chip that opens the version sheet.
-Rectangle {
+FocusScope {
     id: page
     // A PlaylistEntry, a QList<PlaylistEntry> and a QList<VersionChoice> from the details page.
     property var entry
@@ -14,8 +14,8 @@ Rectangle {
     // Told the position of a version the user switched to.
     property var versionChangedHandler: null
 
-    color: "black"
     focus: true
+    Rectangle { anchors.fill: parent; color: "black" }
 
     EpisodePlayerState {
         id: playerState
@@ -62,7 +62,7 @@ Rectangle {
                     FlagBadge { code: playerState.chipLanguage; width: 16; height: 11; anchors.verticalCenter: parent.verticalCenter }
                     Text {
                         text: playerState.chipSubtitle
-                        color: "white"; font.bold: true; font.pixelSize: 11.5
+                        color: "white"; font.bold: true; font.pixelSize: 12
                         textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                     }

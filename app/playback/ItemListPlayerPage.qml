@@ -4,7 +4,7 @@ import Zelvani.Playback
 
 // One entry of a list over the whole window, with previous/next and "Save". The favourites are
 // read from the home shell's current set, so the button follows every toggle.
-Rectangle {
+FocusScope {
     id: page
     // A QList<PlaylistEntry> or a single PlaylistEntry.
     property var entries
@@ -13,8 +13,8 @@ Rectangle {
     // The home shell (favouriteIdsValue, toggleFavouriteId, recordRecentId).
     property QtObject shell: null
 
-    color: "black"
     focus: true
+    Rectangle { anchors.fill: parent; color: "black" }
 
     ItemListPlayerState {
         id: playerState

@@ -70,13 +70,13 @@ AppPopup {
                                     width: parent.width - 22 - 36 - 24
                                     Text {
                                         text: row.modelData.subtitle
-                                        color: "white"; font.weight: Font.ExtraBold; font.pixelSize: 13.5
+                                        color: "white"; font.weight: Font.ExtraBold; font.pixelSize: 14
                                         textFormat: Text.PlainText
                                     }
                                     Text {
                                         width: parent.width
                                         text: row.modelData.name
-                                        color: Qt.rgba(1, 1, 1, 0.62); font.pixelSize: 11.5
+                                        color: Qt.rgba(1, 1, 1, 0.62); font.pixelSize: 12
                                         elide: Text.ElideRight; maximumLineCount: 1
                                         textFormat: Text.PlainText
                                     }

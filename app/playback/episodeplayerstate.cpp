@@ -2,7 +2,35 @@
 
 namespace zelvani {
 
+namespace {
+
+template <typename T>
+QList<T> listFromVariant(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<std::shared_ptr<const QList<T>>>()) {
+        const auto list = value.value<std::shared_ptr<const QList<T>>>();
+        return list ? *list : QList<T>();
+    }
+    if (value.metaType() == QMetaType::fromType<QList<T>>())
+        return value.value<QList<T>>();
+    if (value.metaType() == QMetaType::fromType<T>())
+        return {value.value<T>()};
+    return {};
+}
+
+} // namespace
+
 EpisodePlayerState::EpisodePlayerState(QObject *parent) : QObject(parent) {}
+
+void EpisodePlayerState::setEntriesValue(const QVariant &value)
+{
+    m_entries = listFromVariant<PlaylistEntry>(value);
+}
+
+void EpisodePlayerState::setVersionChoicesValue(const QVariant &value)
+{
+    m_choices = listFromVariant<VersionChoice>(value);
+}
 
 void EpisodePlayerState::setInputs(PlaylistEntry entry, QList<PlaylistEntry> entries, QList<VersionChoice> choices)
 {

@@ -23,16 +23,17 @@ class EpisodePlayerState : public QObject
 public:
     explicit EpisodePlayerState(QObject *parent = nullptr);
 
-    // Inputs (a PlaylistEntry, a QList<PlaylistEntry>, a QList<VersionChoice>); start() reads them.
+    // Inputs: a PlaylistEntry, and the lists as std::shared_ptr<const QList<...>> (what crosses
+    // QML unchanged) or as plain QLists; start() reads them.
     Q_PROPERTY(QVariant entry READ entryValue WRITE setEntryValue FINAL)
     QVariant entryValue() const { return QVariant::fromValue(m_entry); }
     void setEntryValue(const QVariant &value) { m_entry = value.value<PlaylistEntry>(); }
     Q_PROPERTY(QVariant entries READ entriesValue WRITE setEntriesValue FINAL)
     QVariant entriesValue() const { return QVariant::fromValue(m_entries); }
-    void setEntriesValue(const QVariant &value) { m_entries = value.value<QList<PlaylistEntry>>(); }
+    void setEntriesValue(const QVariant &value);
     Q_PROPERTY(QVariant versionChoices READ versionChoicesValue WRITE setVersionChoicesValue FINAL)
     QVariant versionChoicesValue() const { return QVariant::fromValue(m_choices); }
-    void setVersionChoicesValue(const QVariant &value) { m_choices = value.value<QList<VersionChoice>>(); }
+    void setVersionChoicesValue(const QVariant &value);
 
     void setInputs(PlaylistEntry entry, QList<PlaylistEntry> entries, QList<VersionChoice> choices);
     // The playing entry is the first of the list with the entry's id (0 when none).

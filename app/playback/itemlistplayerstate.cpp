@@ -8,7 +8,10 @@ ItemListPlayerState::ItemListPlayerState(QObject *parent) : QObject(parent) {}
 
 void ItemListPlayerState::setEntriesValue(const QVariant &value)
 {
-    if (value.canConvert<QList<PlaylistEntry>>() && value.metaType() == QMetaType::fromType<QList<PlaylistEntry>>())
+    using Shared = std::shared_ptr<const QList<PlaylistEntry>>;
+    if (value.metaType() == QMetaType::fromType<Shared>())
+        setEntries(value.value<Shared>() ? *value.value<Shared>() : QList<PlaylistEntry>());
+    else if (value.metaType() == QMetaType::fromType<QList<PlaylistEntry>>())
         setEntries(value.value<QList<PlaylistEntry>>());
     else if (value.metaType() == QMetaType::fromType<PlaylistEntry>())
         setEntries({value.value<PlaylistEntry>()});

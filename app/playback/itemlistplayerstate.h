@@ -23,7 +23,8 @@ class ItemListPlayerState : public QObject
 public:
     explicit ItemListPlayerState(QObject *parent = nullptr);
 
-    // A QList<PlaylistEntry> (or a single PlaylistEntry); never empty in use.
+    // A single PlaylistEntry, a QList<PlaylistEntry> or a std::shared_ptr<const QList<...>>; never
+    // empty in use.
     Q_PROPERTY(QVariant entries READ entriesValue WRITE setEntriesValue NOTIFY changed FINAL)
     QVariant entriesValue() const { return QVariant::fromValue(m_entries); }
     void setEntriesValue(const QVariant &value);

@@ -90,7 +90,7 @@ FocusableCard {
                         anchors.centerIn: parent
                         text: tile.availability
                         color: tile.hasOwnEntry ? "white" : Theme.palette.textMuted
-                        font.pixelSize: 10.5; font.bold: true
+                        font.pixelSize: 11; font.bold: true
                     }
                 }
             }
@@ -106,7 +106,7 @@ FocusableCard {
                 width: parent.width
                 text: tile.overview
                 color: Theme.palette.textMuted
-                font.pixelSize: 12.5
+                font.pixelSize: 13
                 lineHeight: 1.45
                 maximumLineCount: tile.overviewLines; wrapMode: Text.Wrap; elide: Text.ElideRight
                 textFormat: Text.PlainText

@@ -57,7 +57,7 @@ FocusableCard {
                 spacing: 10
                 Rectangle {
                     width: featuredText.implicitWidth + 14; height: 22; radius: 5; color: "#E11D48"
-                    Text { id: featuredText; anchors.centerIn: parent; text: banner.item.badge || ""; color: "white"; font.pixelSize: 10.5; font.weight: Font.ExtraBold }
+                    Text { id: featuredText; anchors.centerIn: parent; text: banner.item.badge || ""; color: "white"; font.pixelSize: 11; font.weight: Font.ExtraBold }
                 }
                 Text { visible: (banner.item.year || "") !== ""; text: banner.item.year || ""; color: "white"; font.pixelSize: 13; height: 22; verticalAlignment: Text.AlignVCenter }
                 Row {

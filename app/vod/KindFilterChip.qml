@@ -19,7 +19,7 @@ FocusableCard {
             anchors.centerIn: parent
             text: chip.label
             color: chip.selected ? "white" : Theme.palette.text
-            font.pixelSize: 12.5; font.bold: true
+            font.pixelSize: 13; font.bold: true
         }
     }
 }

@@ -9,6 +9,9 @@ Item {
     // The home shell's state and whether this page is shown.
     property QtObject shell
     property bool active: false
+    // Under a pushed page the tab takes no pointer input: a tap that opens a second page would
+    // otherwise also reach the card under the pointer here.
+    enabled: Routes.depth === 0
 
     readonly property bool compact: page.width < 700
     readonly property real inset: page.compact ? 16 : 24
@@ -16,7 +19,7 @@ Item {
 
     MoviesSeriesController {
         id: controller
-        serverUrl: page.shell ? page.shell.serverUrl : ""
+        serverUrl: (page.shell && page.shell.serverUrl) || ""
         library: page.shell ? page.shell.libraryValue : undefined
         Component.onCompleted: controller.start()
         onClearFieldRequested: searchField.text = ""
@@ -59,7 +62,7 @@ Item {
                     topPadding: 8; bottomPadding: 8
                     leftPadding: 40
                     rightPadding: controller.hasQueryText ? 40 : 14
-                    font.pixelSize: 13.5
+                    font.pixelSize: 14
                     placeholderText: "Search movies & series..."
                     onTextEdited: controller.onSearchTextChanged(searchField.text)
                     onAccepted: controller.submitSearch(searchField.text)
@@ -197,7 +200,7 @@ Item {
             GridView {
                 id: grid
                 objectName: "resultsGrid"
-                readonly property int columns: MoviesSeriesController.gridColumns(width, page.inset)
+                readonly property int columns: controller.gridColumns(width, page.inset)
                 readonly property real cellW: (width - 2 * page.inset - (columns - 1) * 14) / columns
                 anchors.fill: parent
                 visible: !controller.searching && !controller.hasSearchError && controller.results.count > 0

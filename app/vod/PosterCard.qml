@@ -80,7 +80,7 @@ FocusableCard {
                     id: badgeText
                     anchors.centerIn: parent
                     text: card.kindBadge
-                    color: "white"; font.pixelSize: 9.5; font.weight: Font.ExtraBold; font.letterSpacing: 0.4
+                    color: "white"; font.pixelSize: 10; font.weight: Font.ExtraBold; font.letterSpacing: 0.4
                 }
             }
             Rectangle {
@@ -124,7 +124,7 @@ FocusableCard {
                 width: parent.width
                 text: card.subtitle
                 color: Theme.palette.textMuted
-                font.pixelSize: 11.5
+                font.pixelSize: 12
                 elide: Text.ElideRight; maximumLineCount: 1
                 textFormat: Text.PlainText
             }

@@ -10,6 +10,9 @@ Item {
     // The home shell's state and whether this page is shown.
     property QtObject shell
     property bool active: false
+    // Under a pushed page the tab takes no pointer input: a tap that opens a second page would
+    // otherwise also reach the card under the pointer here.
+    enabled: Routes.depth === 0
 
     readonly property bool compact: page.width < 600
 
@@ -57,7 +60,7 @@ Item {
                 topPadding: 8; bottomPadding: 8
                 leftPadding: 40
                 rightPadding: saved.searchText !== "" ? 40 : 14
-                font.pixelSize: 13.5
+                font.pixelSize: 14
                 placeholderText: "Search saved..."
                 onTextEdited: saved.searchText = searchField.text
                 AppIcon { x: 12; anchors.verticalCenter: parent.verticalCenter; glyph: "\ue8b6"; size: 20 }

@@ -5,7 +5,7 @@ import Zelvani.Vod
 
 // The details of one title: the header over its backdrop (poster, facts, actions, versions),
 // then Episodes, Top Cast and More Like This, or the loading ring or the error with Retry.
-Rectangle {
+FocusScope {
     id: page
     property var item
     property string serverUrl
@@ -22,8 +22,8 @@ Rectangle {
     readonly property real sectionWidth: Math.min(1180, page.width) - 2 * page.margin
     readonly property var header: details.header
 
-    color: Theme.palette.background
     focus: true
+    Rectangle { anchors.fill: parent; color: Theme.palette.background }
 
     TitleDetailsController {
         id: details
@@ -33,21 +33,23 @@ Rectangle {
         xtreamClient: page.xtreamClient
         Component.onCompleted: details.start()
         onPlayed: (id) => { if (page.shell) page.shell.recordRecentId(id) }
-        onPlayerRequested: (entry, entries, choices) => Routes.push(episodePage, {
+        // Pushed once the tap that asked for it has been delivered: hiding this page in the middle
+        // of that delivery hands the release to the page underneath.
+        onPlayerRequested: (entry, entries, choices) => Qt.callLater(() => Routes.push(episodePage, {
             entry: entry, entries: entries, versionChoices: choices, preferHls: page.preferHls,
             versionChangedHandler: (position) => details.versionChanged(position)
-        })
+        }))
         onSnackRequested: (text, ms) => { SnackBar.hide(); SnackBar.show(text, ms) }
         onTrailerRequested: (key, title, backdrop) => page.openTrailerPage(key, title, backdrop)
         onSimilarRequested: (similar) => {
             const props = { item: similar, serverUrl: page.serverUrl, titleIndex: page.titleIndex,
                             xtreamClient: page.xtreamClient, preferHls: page.preferHls, shell: page.shell }
             Routes.pop()
-            Routes.push(similarPage, props)
+            // The page's own file: a component cannot hold its own type.
+            Routes.push(Qt.resolvedUrl("TitleDetailsPage.qml"), props)
         }
     }
     Component { id: episodePage; EpisodePlayerPage {} }
-    Component { id: similarPage; TitleDetailsPage {} }
 
     // The one place the trailer page is opened from.
     function openTrailerPage(key, title, backdropUrl) {
@@ -434,7 +436,7 @@ Rectangle {
                 Row {
                     spacing: 6
                     AppIcon { glyph: "\ue8f4"; size: 16; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: "Choose version (" + details.versions.length + ")"; color: Theme.palette.textMuted; font.pixelSize: 12.5; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: "Choose version (" + details.versions.length + ")"; color: Theme.palette.textMuted; font.pixelSize: 13; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
                 }
                 Flow {
                     width: parent.width
@@ -456,7 +458,7 @@ Rectangle {
                                 Row {
                                     id: tileRow; anchors.centerIn: parent; spacing: 6
                                     FlagBadge { code: modelData.language; width: 17; height: 12; anchors.verticalCenter: parent.verticalCenter }
-                                    Text { text: modelData.subtitle; color: modelData.selected ? "#E11D48" : Theme.palette.text; font.bold: true; font.pixelSize: 12.5; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText }
+                                    Text { text: modelData.subtitle; color: modelData.selected ? "#E11D48" : Theme.palette.text; font.bold: true; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText }
                                     Text { visible: modelData.tag !== ""; text: "(" + modelData.tag + ")"; color: Theme.palette.textMuted; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText }
                                     Text { visible: modelData.episodesText !== ""; text: modelData.episodesText; color: Theme.palette.textMuted; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
                                     AppIcon { visible: modelData.selected; glyph: "\ue86c"; size: 16; color: "#E11D48"; anchors.verticalCenter: parent.verticalCenter }
@@ -485,7 +487,7 @@ Rectangle {
                 width: parent.width
                 text: page.header.overview
                 color: Theme.palette.textMuted
-                font.pixelSize: 13.5
+                font.pixelSize: 14
                 lineHeight: 1.55
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText

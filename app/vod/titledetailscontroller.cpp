@@ -580,9 +580,11 @@ void TitleDetailsController::openPlayerPage(const PlaylistEntry &entry, const QL
                                             const QList<PlaylistEntry> &entries)
 {
     Q_EMIT played(entry.id);
+    // The lists travel as shared pointers: QML would turn a QList into an array of opaque values.
     Q_EMIT playerRequested(QVariant::fromValue(entry),
-                           QVariant::fromValue(entries.isEmpty() ? QList<PlaylistEntry>{entry} : entries),
-                           QVariant::fromValue(choices));
+                           QVariant::fromValue(std::make_shared<const QList<PlaylistEntry>>(
+                               entries.isEmpty() ? QList<PlaylistEntry>{entry} : entries)),
+                           QVariant::fromValue(std::make_shared<const QList<VersionChoice>>(choices)));
 }
 
 void TitleDetailsController::versionChanged(int position)

@@ -142,7 +142,8 @@ Q_SIGNALS:
     void stateChanged();
     // An entry was started (the home shell's recents).
     void played(const QString &entryId);
-    // Push the episode page: a PlaylistEntry, a QList<PlaylistEntry> and a QList<VersionChoice>.
+    // Push the episode page: a PlaylistEntry, a std::shared_ptr<const QList<PlaylistEntry>> and a
+    // std::shared_ptr<const QList<VersionChoice>>.
     void playerRequested(const QVariant &entry, const QVariant &entries, const QVariant &choices);
     void snackRequested(const QString &text, int durationMs);
     void trailerRequested(const QString &key, const QString &title, const QString &backdropUrl);

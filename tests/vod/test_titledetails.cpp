@@ -188,9 +188,9 @@ TEST_F(TitleDetails, EpisodeTilesPlayTheirOwnEntryOrAnotherVersionOrSaySo)
 
     controller->playEpisode(1);
     ASSERT_EQ(pushed.count(), 1);
-    const auto entries = pushed[0][1].value<QList<PlaylistEntry>>();
+    const auto entries = *pushed[0][1].value<std::shared_ptr<const QList<PlaylistEntry>>>();
     EXPECT_EQ(entries.size(), ownEpisodes);
-    EXPECT_EQ(pushed[0][2].value<QList<VersionChoice>>().size(), 2);
+    EXPECT_EQ(pushed[0][2].value<std::shared_ptr<const QList<VersionChoice>>>()->size(), 2);
 
     if (ownEpisodes == 3) {
         // Episode 4 lives only in the other version: it is selected and plays from its list.
@@ -198,7 +198,7 @@ TEST_F(TitleDetails, EpisodeTilesPlayTheirOwnEntryOrAnotherVersionOrSaySo)
         controller->playEpisode(3);
         EXPECT_NE(controller->selectedVersion(), before);
         ASSERT_EQ(pushed.count(), 2);
-        EXPECT_EQ(pushed[1][1].value<QList<PlaylistEntry>>().size(), 4);
+        EXPECT_EQ(pushed[1][1].value<std::shared_ptr<const QList<PlaylistEntry>>>()->size(), 4);
     }
 }
 
@@ -213,8 +213,8 @@ TEST_F(TitleDetails, PlayRunsSeasonsInAscendingOrder)
     controller->playPrimary();
     ASSERT_EQ(pushed.count(), 1);
     EpisodePlayerState page;
-    page.setInputs(pushed[0][0].value<PlaylistEntry>(), pushed[0][1].value<QList<PlaylistEntry>>(),
-                   pushed[0][2].value<QList<VersionChoice>>());
+    page.setInputs(pushed[0][0].value<PlaylistEntry>(), *pushed[0][1].value<std::shared_ptr<const QList<PlaylistEntry>>>(),
+                   *pushed[0][2].value<std::shared_ptr<const QList<VersionChoice>>>());
     page.start();
     EXPECT_EQ(page.subtitle(), "Episode 1 of 4");
     page.next();
