@@ -85,7 +85,7 @@ Item {
         visible: saved.shownCount > 0
         clip: true
         spacing: 8
-        model: saved
+        model: saved.rows
         keyNavigationEnabled: false
         delegate: Loader {
             id: rowLoader

@@ -49,6 +49,10 @@ public:
     Q_PROPERTY(int otherCount READ otherCount NOTIFY listChanged FINAL)
     int otherCount() const { return int(m_other.size()); }
 
+    // The list itself, for a view's model (QML does not take the element as a model directly).
+    Q_PROPERTY(QObject *rows READ rows CONSTANT FINAL)
+    QObject *rows() { return this; }
+
     // The shown entries in list order (without the headings).
     QList<PlaylistEntry> shownEntries() const;
     // The entry of a row (a PlaylistEntry in a QVariant); invalid for headings.
