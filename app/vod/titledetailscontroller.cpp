@@ -535,18 +535,18 @@ QList<PlaylistEntry> TitleDetailsController::primaryEntries() const
     return entries.isEmpty() ? QList<PlaylistEntry>{*target} : entries;
 }
 
+QList<VersionChoice> TitleDetailsController::primaryChoices() const
+{
+    if (displayItem().mediaType == QLatin1String("movie"))
+        return movieVersionChoices();
+    const std::optional<SeriesEpisode> first = firstEpisode();
+    return first ? episodeVersionChoices(first->season, first->episode) : QList<VersionChoice>();
+}
+
 void TitleDetailsController::playPrimary()
 {
-    const std::optional<PlaylistEntry> target = playTarget();
-    if (!target)
-        return;
-    if (displayItem().mediaType == QLatin1String("movie")) {
-        openPlayerPage(*target, movieVersionChoices(), {*target});
-        return;
-    }
-    const std::optional<SeriesEpisode> first = firstEpisode();
-    openPlayerPage(*target, first ? episodeVersionChoices(first->season, first->episode) : QList<VersionChoice>(),
-                   primaryEntries());
+    if (const std::optional<PlaylistEntry> target = playTarget())
+        openPlayerPage(*target, primaryChoices(), primaryEntries());
 }
 
 void TitleDetailsController::playEpisode(int row)

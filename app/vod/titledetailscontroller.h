@@ -134,8 +134,9 @@ public:
     Q_INVOKABLE void versionChanged(int position);
     Q_INVOKABLE void openTrailer();
     Q_INVOKABLE void openSimilar(int row);
-    // The entries playPrimary hands the player page.
+    // The entries and the version choices playPrimary hands the player page.
     QList<PlaylistEntry> primaryEntries() const;
+    QList<VersionChoice> primaryChoices() const;
 
 Q_SIGNALS:
     void inputsChanged();
