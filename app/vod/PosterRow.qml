@@ -76,6 +76,7 @@ Column {
             required kindBadge
             required isMovie
             required inLibrary
+            objectName: "posterCard" + index
             width: row.narrow ? 124 : 152
             height: list.height
             onActivated: row.open(index)
