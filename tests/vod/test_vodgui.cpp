@@ -11,7 +11,9 @@
 #include "streamfixtures.h"
 #include "testmetadataservice.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QQmlComponent>
@@ -47,10 +49,23 @@ bool spinUntil(const std::function<bool()> &condition, int timeoutMs = 15000)
     return true;
 }
 
-QByteArray item(qint64 id, const char *type, const char *title)
+QByteArray item(qint64 id, const char *type, const char *title, const QString &poster = {})
 {
-    return QStringLiteral(R"({"id":%1,"media_type":"%2","title":"%3","year":"2020","rating":8.1})")
-        .arg(id).arg(QString::fromLatin1(type), QString::fromLatin1(title)).toUtf8();
+    return QStringLiteral(R"({"id":%1,"media_type":"%2","title":"%3","year":"2020","rating":8.1,"poster_url":"%4"})")
+        .arg(id).arg(QString::fromLatin1(type), QString::fromLatin1(title), poster).toUtf8();
+}
+
+// The picture inside a card.
+QQuickItem *remoteImageIn(QQuickItem *item)
+{
+    if (!item)
+        return nullptr;
+    if (QByteArray(item->metaObject()->className()).contains("RemoteImage"))
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = remoteImageIn(child))
+            return found;
+    return nullptr;
 }
 
 class VodScreens : public testing::Test
@@ -74,9 +89,16 @@ protected:
                 m3u += QStringLiteral("#EXTINF:-1 group-title=\"%1 | Series\",Night Watch S01E0%2\n%3/series/u/p/%1%2.mkv\n")
                            .arg(QString::fromLatin1(region)).arg(e).arg(b).toUtf8();
         playlistServer.route("/list.m3u", TestHttpResponse::make(200, m3u, "audio/x-mpegurl"));
+        QImage poster(60, 90, QImage::Format_RGB32);
+        poster.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        poster.save(&buffer, "PNG");
+        playlistServer.route("/poster.png", TestHttpResponse::make(200, png, "image/png"));
 
-        metadata.setJson("discover", R"({"ok":true,"trending_movies":[)" + item(604, "movie", "Dune") + ","
-                                         + item(606, "movie", "Heat") + R"(],"now_playing":[],"trending_series":[)"
+        metadata.setJson("discover", R"({"ok":true,"trending_movies":[)" + item(604, "movie", "Dune", b + "/poster.png") + ","
+                                         + item(606, "movie", "Heat", "file:///etc/hostname") + R"(],"now_playing":[],"trending_series":[)"
                                          + item(1396, "tv", "Night Watch") + "," + item(1397, "tv", "Dark")
                                          + R"(],"on_the_air":[]})");
         metadata.setJson("details", "tv/1396",
@@ -191,6 +213,11 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     ASSERT_TRUE(pressUntil(Qt::Key_Down, "railVod", 3)) << qPrintable(focusPath());
     press(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return find("rowTrendingSeries") && find("rowTrendingSeries")->isVisible(); }));
+    // Posters load from http(s) only; any other scheme shows the placeholder.
+    QQuickItem *movies = find("rowTrendingMovies");
+    ASSERT_TRUE(spinUntil([&] { return remoteImageIn(findIn(movies, "posterCard0")) && remoteImageIn(findIn(movies, "posterCard1")); }));
+    EXPECT_TRUE(spinUntil([&] { return remoteImageIn(findIn(movies, "posterCard0"))->property("ready").toBool(); }));
+    EXPECT_TRUE(spinUntil([&] { return remoteImageIn(findIn(movies, "posterCard1"))->property("failed").toBool(); }));
 
     // Down into the rows to a poster of the series row, along it and back, then open Night Watch.
     press(Qt::Key_Right);
