@@ -247,7 +247,10 @@ TEST_F(TitleDetails, SeriesInfoComesInBatchesOfSixAndAChosenVersionEndsThem)
     QTest::qWait(150);
     EXPECT_EQ(panel.server().requests().size(), 6); // the second batch waits for the first
     ASSERT_TRUE(waitUntil([&] { return !controller->seriesInfoLoading(); }, 15000));
-    EXPECT_EQ(panel.server().requests().size(), 14);
+    QSet<QString> asked;
+    for (const TestHttpRequest &request : panel.server().requests())
+        asked.insert(request.queryValue("series_id"));
+    EXPECT_EQ(asked.size(), 14);
     for (const SeriesEntry &s : controller->seriesVersions())
         EXPECT_FALSE(s.seasons.isEmpty()) << qPrintable(s.id);
     EXPECT_TRUE(controller->hasPlayTarget());
@@ -290,7 +293,11 @@ TEST_F(TitleDetails, AFailedSeriesInfoKeepsTheOtherAnswersAndStopsTheBatches)
                            std::make_shared<XtreamClient>(panel.baseUrl(), QStringLiteral("u"), QStringLiteral("p")));
     ASSERT_TRUE(waitUntil([&] { return !controller->seriesInfoLoading(); }));
     QTest::qWait(300);
-    EXPECT_EQ(panel.server().requests().size(), 6);
+    // The first batch only (the match that the details start may ask for the failed one again).
+    QSet<QString> asked;
+    for (const TestHttpRequest &request : panel.server().requests())
+        asked.insert(request.queryValue("series_id"));
+    EXPECT_EQ(asked, (QSet<QString>{"200", "201", "202", "203", "204", "205"}));
     EXPECT_TRUE(controller->seriesVersions().at(0).seasons.isEmpty()); // the failed one
     EXPECT_FALSE(controller->seriesVersions().at(1).seasons.isEmpty());
     EXPECT_FALSE(controller->hasPlayTarget());
