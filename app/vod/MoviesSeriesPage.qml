@@ -201,12 +201,13 @@ Item {
                 id: grid
                 objectName: "resultsGrid"
                 readonly property int columns: controller.gridColumns(width, page.inset)
-                readonly property real cellW: (width - 2 * page.inset - (columns - 1) * 14) / columns
+                // Each cell holds a card and the 14 after it; the last gap sits in the right margin.
+                readonly property real cellW: Math.floor((width - 2 * page.inset + 14) / columns) - 14
                 anchors.fill: parent
                 visible: !controller.searching && !controller.hasSearchError && controller.results.count > 0
                 clip: true
                 leftMargin: page.inset
-                rightMargin: page.inset
+                rightMargin: page.inset - 14
                 cellWidth: grid.cellW + 14
                 cellHeight: grid.cellW / 0.56 + 16
                 model: controller.results
