@@ -175,6 +175,7 @@ FocusScope {
                             Loader { active: page.wide; width: parent.width; sourceComponent: factsAndActions }
                         }
                     }
+                    Item { width: 1; height: page.wide ? 0 : 18 }
                     Loader { active: !page.wide; width: parent.width; sourceComponent: factsAndActions }
                 }
             }
