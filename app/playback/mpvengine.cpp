@@ -169,7 +169,7 @@ MpvEngine::MpvEngine(const MediaEngineConfig &config, QObject *parent) : MediaEn
     mpv_set_option_string(h, "input-default-bindings", "no");
     mpv_set_option_string(h, "input-vo-keyboard", "no");
     mpv_set_option_string(h, "idle", "yes");
-    mpv_set_option_string(h, "keep-open", "no");
+    mpv_set_option_string(h, "keep-open", config.keepOpen ? "yes" : "no");
     mpv_set_option_string(h, "audio-client-name", "ZelvaniPlayer");
     mpv_set_option_string(h, "demuxer-max-bytes", QByteArray::number(config.demuxerBufferBytes).constData());
     setOption(QStringLiteral("demuxer-lavf-o"),
@@ -393,10 +393,15 @@ void MpvEngine::handleEvent(const mpv_event &event)
             m_pausedForCache = has && *static_cast<int *>(prop->data);
             updateFlags();
             break;
-        case PropEofReached:
-            m_eof = has && *static_cast<int *>(prop->data);
+        case PropEofReached: {
+            const bool eof = has && *static_cast<int *>(prop->data);
+            const bool changed = eof != m_eof;
+            m_eof = eof;
             updateFlags();
+            if (changed)
+                Q_EMIT completedChanged(eof);
             break;
+        }
         case PropVolume:
             if (has) {
                 m_volume = *static_cast<double *>(prop->data);
@@ -556,6 +561,24 @@ void MpvEngine::stop()
     }
     updateFlags();
     command({"stop"});
+}
+
+void MpvEngine::play()
+{
+    setPropertyAsync("pause", "no");
+}
+
+void MpvEngine::appendAudioFile(const QString &url)
+{
+    // Like the streams it goes with: network addresses only.
+    if (isPlayableStreamUrl(url))
+        command({"change-list", "audio-files", "append", url.trimmed().toUtf8()});
+}
+
+void MpvEngine::addAudioTrack(const QString &url)
+{
+    if (isPlayableStreamUrl(url))
+        command({"audio-add", url.trimmed().toUtf8(), "select"});
 }
 
 void MpvEngine::seek(double seconds)
