@@ -38,6 +38,11 @@ bool isKeyValueListOption(const QString &name)
     return name == QLatin1String("stream-lavf-o") || name == QLatin1String("demuxer-lavf-o");
 }
 
+bool isFileListOption(const QString &name)
+{
+    return name == QLatin1String("audio-files") || name == QLatin1String("sub-files") || name == QLatin1String("external-files");
+}
+
 // Owns the strings and child arrays of an mpv node map while it is in use.
 class NodeMap
 {
@@ -598,6 +603,15 @@ void MpvEngine::selectSubtitleTrack(const QString &id)
 
 void MpvEngine::setProperty(const QString &name, const QString &value)
 {
+    if (isFileListOption(name)) {
+        // As text, "" is a list of one empty path and a URL splits at its ":": lists change only
+        // item by item (appendAudioFile) or are cleared.
+        if (value.isEmpty())
+            command({"change-list", name.toUtf8(), "clr", ""});
+        else
+            qCWarning(lcPlayback) << "refusing a text value for the list option" << name;
+        return;
+    }
     setPropertyAsync(name.toUtf8().constData(), value.toUtf8());
 }
 
