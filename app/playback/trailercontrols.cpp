@@ -102,7 +102,7 @@ void TrailerPlayerPageState::seekTrailerBy(int seconds)
     setPositionNotifier(m_position);
     m_engine->seek(m_position);
     if (seconds >= 1)
-        showTrailerOsd(QLatin1Char('+') + QString::number(seconds) + QLatin1Char('s'), QStringLiteral("seek_forward"));
+        showTrailerOsd(QLatin1Char('+') + QString::number(seconds) + QLatin1Char('s'), QStringLiteral("forward"));
     else
         showTrailerOsd(QString::number(seconds) + QLatin1Char('s'), QStringLiteral("replay"));
     showTrailerControls();
@@ -143,7 +143,7 @@ void TrailerPlayerPageState::toggleTrailerAspect()
     // Fit keeps the whole picture inside the page, Fill crops it to cover the page.
     m_engine->setProperty(QStringLiteral("panscan"), m_aspectIndex == 1 ? QStringLiteral("1.0") : QStringLiteral("0.0"));
     changed();
-    showTrailerOsd(aspectLabel(), QStringLiteral("aspect"));
+    showTrailerOsd(aspectLabel(), QStringLiteral("fit"));
     showTrailerControls();
 }
 

@@ -31,6 +31,7 @@ TrailerPlayerPageState::TrailerPlayerPageState(QObject *parent) : QObject(parent
 {
     for (QTimer *timer : {&m_hideTimer, &m_osdTimer, &m_errorTimer, &m_watchdogTimer})
         timer->setSingleShot(true);
+    setTimings({});
     connect(&m_hideTimer, &QTimer::timeout, this, [this] {
         if (m_playing && !m_completed && m_errorText.isEmpty() && !m_seekDragging && !m_volumeDragging) {
             m_controlsShown = false;
@@ -65,6 +66,10 @@ void TrailerPlayerPageState::setEngineFactory(EngineFactory factory)
 void TrailerPlayerPageState::setTimings(Timings timings)
 {
     m_timings = std::move(timings);
+    m_hideTimer.setInterval(m_timings.hideMs);
+    m_osdTimer.setInterval(m_timings.osdMs);
+    m_errorTimer.setInterval(m_timings.errorGraceMs);
+    m_watchdogTimer.setInterval(m_timings.watchdogMs);
 }
 
 void TrailerPlayerPageState::setTrailerKey(const QString &key)
@@ -150,10 +155,6 @@ void TrailerPlayerPageState::initialise()
     if (m_initialised || m_disposed)
         return;
     m_initialised = true;
-    m_hideTimer.setInterval(m_timings.hideMs);
-    m_osdTimer.setInterval(m_timings.osdMs);
-    m_errorTimer.setInterval(m_timings.errorGraceMs);
-    m_watchdogTimer.setInterval(m_timings.watchdogMs);
     ensureEngine();
     // Options go in before the engine starts; the trailer table is smaller than the channels'.
     applyTrailerEngineOptions(*m_engine);

@@ -45,7 +45,7 @@ public:
     explicit TrailerPlayerPageState(QObject *parent = nullptr);
     ~TrailerPlayerPageState() override;
 
-    // Tests replace the native engine and the page's time values.
+    // Tests replace the native engine and the page's time values (for the timers started next).
     static void setEngineFactory(EngineFactory factory);
     void setTimings(Timings timings);
 
