@@ -73,7 +73,9 @@ qint64 nowMs()
 class TrailerFetch : public QObject
 {
 public:
-    explicit TrailerFetch(QString key) : m_key(std::move(key)) { m_extractor = new TrailerExtractor(this); }
+    // A child of the resolver's context: a fetch still running when the program ends takes its
+    // yt-dlp process with it.
+    explicit TrailerFetch(QString key) : QObject(context()), m_key(std::move(key)) { m_extractor = new TrailerExtractor(this); }
 
     QFuture<TrailerCandidates> start()
     {
