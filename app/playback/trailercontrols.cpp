@@ -64,7 +64,7 @@ void TrailerPlayerPageState::setTrailerVolume(double value, bool showOsd)
     if (v > 0)
         m_lastVolume = v;
     setVolumeNotifier(v);
-    m_engine->setVolume(v);
+    engine()->setVolume(v);
     if (showOsd) {
         if (v > 0.5)
             showTrailerOsd(QStringLiteral("Volume %1%").arg(qRound(v)),
@@ -100,7 +100,7 @@ void TrailerPlayerPageState::seekTrailerBy(int seconds)
     const qint64 target = std::clamp<qint64>(positionMs + qint64(seconds) * 1000, 0, durationMs());
     m_position = double(target) / 1000.0;
     setPositionNotifier(m_position);
-    m_engine->seek(m_position);
+    engine()->seek(m_position);
     if (seconds >= 1)
         showTrailerOsd(QLatin1Char('+') + QString::number(seconds) + QLatin1Char('s'), QStringLiteral("forward"));
     else
@@ -113,12 +113,12 @@ void TrailerPlayerPageState::toggleTrailerPlayback()
     if (m_disposed)
         return;
     if (m_completed) {
-        m_engine->seek(0);
-        m_engine->play();
+        engine()->seek(0);
+        engine()->play();
         showTrailerOsd(QStringLiteral("Replaying"), QStringLiteral("replay"));
         return;
     }
-    m_engine->playPause();
+    engine()->playPause();
     showTrailerControls();
 }
 
@@ -129,7 +129,7 @@ void TrailerPlayerPageState::cycleTrailerSpeed()
     const auto found = std::find(std::begin(trailerRates), std::end(trailerRates), m_speed);
     const int index = found == std::end(trailerRates) ? -1 : int(found - std::begin(trailerRates));
     m_speed = trailerRates[(index + 1) % int(std::size(trailerRates))];
-    m_engine->setRate(m_speed);
+    engine()->setRate(m_speed);
     showTrailerOsd(QStringLiteral("Speed ") + speedLabel(), QStringLiteral("speed"));
     changed();
     showTrailerControls();
@@ -141,7 +141,7 @@ void TrailerPlayerPageState::toggleTrailerAspect()
         return;
     m_aspectIndex = (m_aspectIndex + 1) % 2;
     // Fit keeps the whole picture inside the page, Fill crops it to cover the page.
-    m_engine->setProperty(QStringLiteral("panscan"), m_aspectIndex == 1 ? QStringLiteral("1.0") : QStringLiteral("0.0"));
+    engine()->setProperty(QStringLiteral("panscan"), m_aspectIndex == 1 ? QStringLiteral("1.0") : QStringLiteral("0.0"));
     changed();
     showTrailerOsd(aspectLabel(), QStringLiteral("fit"));
     showTrailerControls();
@@ -169,7 +169,7 @@ void TrailerPlayerPageState::seekDragEnd(double value)
         return;
     m_position = double(std::llround(value * double(durationMs()))) / 1000.0;
     setPositionNotifier(m_position);
-    m_engine->seek(m_position);
+    engine()->seek(m_position);
     m_seekDragging = false;
     changed();
     showTrailerControls();
