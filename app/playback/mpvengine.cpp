@@ -276,7 +276,9 @@ QFuture<void> MpvEngine::open(const QString &url, const StreamHeaders &headers)
     m_eof = false;
     m_opening = true;
     updateFlags();
-    if (!m_waitForRenderContext)
+    if (m_waitForRenderContext)
+        holdForRenderContext();
+    else
         loadPending();
     return future;
 }
@@ -644,16 +646,30 @@ QStringList MpvEngine::propertyPairs(const QString &name) const
 void MpvEngine::expectRenderContext()
 {
     m_waitForRenderContext = true;
-    // A surface that never gets drawn (not shown yet) must not hold the stream back for long.
-    QTimer::singleShot(1500, this, [this] {
-        if (m_waitForRenderContext)
-            renderContextReady();
-    });
+}
+
+void MpvEngine::holdForRenderContext()
+{
+    // A surface that never gets drawn must not hold the stream back for long; the wait is for
+    // the queued open, however long the surface has existed without one.
+    if (!m_renderContextWait) {
+        m_renderContextWait = new QTimer(this);
+        m_renderContextWait->setSingleShot(true);
+        m_renderContextWait->setInterval(renderContextWaitMs);
+        connect(m_renderContextWait, &QTimer::timeout, this, [this] {
+            if (m_waitForRenderContext)
+                renderContextReady();
+        });
+    }
+    if (!m_renderContextWait->isActive())
+        m_renderContextWait->start();
 }
 
 void MpvEngine::renderContextReady()
 {
     m_waitForRenderContext = false;
+    if (m_renderContextWait)
+        m_renderContextWait->stop();
     loadPending();
 }
 

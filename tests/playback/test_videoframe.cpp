@@ -7,6 +7,7 @@
 #include "playerviewstate.h"
 #include "streamfixtures.h"
 #include "testhttpserver.h"
+#include "waituntil.h"
 
 #include <QFile>
 #include <QQmlComponent>
@@ -152,7 +153,7 @@ TEST_F(VideoFrame, FullWindowModeMovesThePictureWithoutReopening)
     const int generation = h.state->generation();
 
     h.state->enterFullscreen();
-    QTRY_VERIFY_WITH_TIMEOUT(h.window->contentItem()->findChild<QQuickItem *>() != nullptr, 2000);
+    ASSERT_TRUE(waitUntil([&] { return h.window->contentItem()->findChild<QQuickItem *>() != nullptr; }, 2000));
     QTest::qWait(600);
     const QImage full = h.window->grabWindow();
     saveScreenshot(full, "player-movie-fullwindow.png");
@@ -161,7 +162,7 @@ TEST_F(VideoFrame, FullWindowModeMovesThePictureWithoutReopening)
 
     // Escape closes the route; the stream goes on.
     QTest::keyClick(h.window.get(), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!h.state->fullscreenUp(), 2000);
+    ASSERT_TRUE(waitUntil([&] { return !h.state->fullscreenUp(); }, 2000));
     QTest::qWait(400);
     EXPECT_EQ(h.state->generation(), generation);
     expectBars(h.window->grabWindow(), QRect(40 + 173, 40, 1200 - 346, 640), "pane again");
