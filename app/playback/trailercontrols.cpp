@@ -1,18 +1,13 @@
-// The trailer overlay's operations: bars and their auto-hide, the on-screen message, volume,
-// seeking, speed, aspect, and the page's keys and gestures.
+// The trailer overlay's operations, most of them the player overlay's with the trailer's times
+// and texts, and the page's own keys and gestures.
 #include "trailerplayerpagestate.h"
+
+#include "playerkeys.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace zelvani {
-
-namespace {
-
-constexpr double trailerRates[] = {0.75, 1.0, 1.25, 1.5, 2.0};
-
-} // namespace
 
 QString formatTrailerTime(double seconds)
 {
@@ -20,92 +15,51 @@ QString formatTrailerTime(double seconds)
     return QString::number(s / 60) + QLatin1Char(':') + QStringLiteral("%1").arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-qint64 TrailerPlayerPageState::durationMs() const
+double TrailerPlayerPageState::wholeMsDuration() const
 {
-    return qint64(std::floor(m_duration * 1000));
+    return std::floor(duration() * 1000) / 1000;
+}
+
+double TrailerPlayerPageState::seekDragValue() const
+{
+    const double d = wholeMsDuration();
+    return d > 0 ? m_overlay.seekDragValue() / d : 0;
 }
 
 void TrailerPlayerPageState::showTrailerControls()
 {
-    if (m_disposed)
-        return;
-    if (!m_controlsShown) {
-        m_controlsShown = true;
-        changed();
-    }
-    scheduleTrailerHide();
+    if (!m_disposed)
+        m_overlay.showControls();
 }
 
 void TrailerPlayerPageState::scheduleTrailerHide()
 {
-    m_hideTimer.stop();
-    if (!m_disposed && m_playing && !m_completed && m_errorText.isEmpty() && !m_loading && !m_seekDragging
-        && !m_volumeDragging)
-        m_hideTimer.start();
+    m_overlay.scheduleControlsHide();
 }
 
 void TrailerPlayerPageState::showTrailerOsd(const QString &text, const QString &icon)
 {
-    m_osdTimer.stop();
-    if (m_disposed)
-        return;
-    m_osdText = text;
-    m_osdIcon = icon;
-    changed();
-    m_osdTimer.start();
+    m_overlay.showOsdMessage(text, icon);
 }
 
 void TrailerPlayerPageState::setTrailerVolume(double value, bool showOsd)
 {
-    if (m_disposed)
-        return;
-    const double v = qBound(0.0, value, 100.0);
-    m_volume = v;
-    if (v > 0)
-        m_lastVolume = v;
-    setVolumeNotifier(v);
-    engine()->setVolume(v);
-    if (showOsd) {
-        if (v > 0.5)
-            showTrailerOsd(QStringLiteral("Volume %1%").arg(qRound(v)),
-                           v >= 50 ? QStringLiteral("volume_up") : QStringLiteral("volume_down"));
-        else
-            showTrailerOsd(QStringLiteral("Muted"), QStringLiteral("volume_off"));
-    }
-    changed();
+    m_overlay.setPlayerVolume(value, showOsd);
 }
 
 void TrailerPlayerPageState::stepTrailerVolume(double delta)
 {
-    setTrailerVolume(m_volume + delta, true);
-    showTrailerControls();
+    m_overlay.stepVolume(delta);
 }
 
 void TrailerPlayerPageState::toggleTrailerMute()
 {
-    if (m_volume > 0.5) {
-        m_lastVolume = m_volume;
-        setTrailerVolume(0, true);
-    } else {
-        setTrailerVolume(m_lastVolume > 5 ? m_lastVolume : 100, true);
-    }
-    showTrailerControls();
+    m_overlay.toggleMute();
 }
 
 void TrailerPlayerPageState::seekTrailerBy(int seconds)
 {
-    if (m_disposed || m_duration <= 0)
-        return;
-    const qint64 positionMs = qint64(std::floor(m_position * 1000));
-    const qint64 target = std::clamp<qint64>(positionMs + qint64(seconds) * 1000, 0, durationMs());
-    m_position = double(target) / 1000.0;
-    setPositionNotifier(m_position);
-    engine()->seek(m_position);
-    if (seconds >= 1)
-        showTrailerOsd(QLatin1Char('+') + QString::number(seconds) + QLatin1Char('s'), QStringLiteral("forward"));
-    else
-        showTrailerOsd(QString::number(seconds) + QLatin1Char('s'), QStringLiteral("replay"));
-    showTrailerControls();
+    m_overlay.seekRelative(seconds);
 }
 
 void TrailerPlayerPageState::toggleTrailerPlayback()
@@ -118,79 +72,51 @@ void TrailerPlayerPageState::toggleTrailerPlayback()
         showTrailerOsd(QStringLiteral("Replaying"), QStringLiteral("replay"));
         return;
     }
-    engine()->playPause();
-    showTrailerControls();
+    m_overlay.togglePlayPause();
 }
 
 void TrailerPlayerPageState::cycleTrailerSpeed()
 {
-    if (m_disposed)
-        return;
-    const auto found = std::find(std::begin(trailerRates), std::end(trailerRates), m_speed);
-    const int index = found == std::end(trailerRates) ? -1 : int(found - std::begin(trailerRates));
-    m_speed = trailerRates[(index + 1) % int(std::size(trailerRates))];
-    engine()->setRate(m_speed);
-    showTrailerOsd(QStringLiteral("Speed ") + speedLabel(), QStringLiteral("speed"));
-    changed();
-    showTrailerControls();
+    m_overlay.cycleSpeed();
 }
 
 void TrailerPlayerPageState::toggleTrailerAspect()
 {
-    if (m_disposed)
-        return;
-    m_aspectIndex = (m_aspectIndex + 1) % 2;
-    // Fit keeps the whole picture inside the page, Fill crops it to cover the page.
-    engine()->setProperty(QStringLiteral("panscan"), m_aspectIndex == 1 ? QStringLiteral("1.0") : QStringLiteral("0.0"));
-    changed();
-    showTrailerOsd(aspectLabel(), QStringLiteral("fit"));
-    showTrailerControls();
+    m_overlay.cycleAspectMode();
 }
 
+// The seek slider runs over 0..1 of the duration in whole milliseconds.
 void TrailerPlayerPageState::seekDragStart(double value)
 {
-    m_hideTimer.stop();
-    m_seekDragging = true;
-    m_seekDragValue = value;
-    changed();
-    Q_EMIT positionNotifierChanged();
+    m_overlay.seekDragStart(value * wholeMsDuration());
 }
 
 void TrailerPlayerPageState::seekDragChange(double value)
 {
-    m_seekDragValue = value;
-    m_position = double(std::llround(value * double(durationMs()))) / 1000.0;
-    setPositionNotifier(m_position);
+    m_overlay.seekDragMove(value * wholeMsDuration());
 }
 
 void TrailerPlayerPageState::seekDragEnd(double value)
 {
-    if (m_disposed)
-        return;
-    m_position = double(std::llround(value * double(durationMs()))) / 1000.0;
-    setPositionNotifier(m_position);
-    engine()->seek(m_position);
-    m_seekDragging = false;
-    changed();
-    showTrailerControls();
+    m_overlay.seekDragEnd(value * wholeMsDuration());
 }
 
 void TrailerPlayerPageState::volumeSliderStart()
 {
-    m_volumeDragging = true;
-    m_hideTimer.stop();
+    m_overlay.volumeSliderStart();
 }
 
 void TrailerPlayerPageState::volumeSliderChange(double value)
 {
-    setTrailerVolume(value);
+    m_overlay.volumeSliderChange(value);
 }
 
 void TrailerPlayerPageState::volumeSliderEnd(double value)
 {
-    m_volumeDragging = false;
-    setTrailerVolume(value);
-    showTrailerControls();
+    // Without the message the player's slider shows at its end.
+    m_overlay.volumeDragEnd();
+    m_overlay.setPlayerVolume(value);
+    m_overlay.showControls();
 }
 
 // ---- keys and gestures ----------------------------------------------------------------------
@@ -207,7 +133,7 @@ bool TrailerPlayerPageState::handleTrailerKey(int key, int modifiers, bool autoR
     // The spinner or the error card: the focused button gets the keys.
     if (m_loading || !m_errorText.isEmpty())
         return false;
-    const bool hidden = !m_controlsShown;
+    const bool hidden = !controlsShown();
     switch (key) {
     case Qt::Key_Space:
     case Qt::Key_MediaTogglePlayPause:
@@ -260,20 +186,17 @@ bool TrailerPlayerPageState::handleTrailerKey(int key, int modifiers, bool autoR
 
 void TrailerPlayerPageState::handleTrailerTap()
 {
-    if (!m_controlsShown || !m_playing || m_completed) {
+    if (!controlsShown() || !m_playing || m_completed)
         showTrailerControls();
-        return;
-    }
-    m_hideTimer.stop();
-    m_controlsShown = false;
-    changed();
+    else
+        m_overlay.hideNow();
 }
 
 void TrailerPlayerPageState::handleTrailerDoubleTap(double x, double width)
 {
     if (m_loading || !m_errorText.isEmpty())
         return;
-    if (width > 0 && m_duration > 0) {
+    if (width > 0 && duration() > 0) {
         if (x < 0.34 * width) {
             seekTrailerBy(-10);
             return;
@@ -288,27 +211,23 @@ void TrailerPlayerPageState::handleTrailerDoubleTap(double x, double width)
 
 void TrailerPlayerPageState::volumeDragStart(double x, double y, double width)
 {
-    if (x < width / 2)
+    if (!volumeDragStartsAt(x, width))
         return;
-    m_volumeDragging = true;
-    m_dragStartVolume = m_volume;
-    m_dragStartY = y;
-    m_hideTimer.stop();
+    m_overlay.volumeDragStart(y);
+    m_overlay.cancelHide();
 }
 
 void TrailerPlayerPageState::volumeDragUpdate(double y, double height)
 {
-    if (!m_volumeDragging || height <= 0)
-        return;
-    setTrailerVolume(m_dragStartVolume + (m_dragStartY - y) / (0.65 * height) * 100.0, true);
+    // Up by 65 % of the page raises the volume by 100 (no bounds on that span, unlike the player).
+    if (height > 0)
+        m_overlay.volumeDragUpdate(y, 0.65 * height);
 }
 
 void TrailerPlayerPageState::volumeDragEnd()
 {
-    if (!m_volumeDragging)
-        return;
-    m_volumeDragging = false;
-    scheduleTrailerHide();
+    if (m_overlay.volumeDragging())
+        m_overlay.volumeDragEnd();
 }
 
 } // namespace zelvani

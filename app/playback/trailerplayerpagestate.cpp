@@ -6,13 +6,12 @@
 #include "httpclient.h"
 #include "mpvengine.h"
 #include "playbacklog.h"
-#include "playerviewstate.h"
+#include "playerstreams.h"
 #include "screensaver.h"
 #include "trailerextractor.h"
 #include "trailerresolver.h"
 
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QPointer>
 
 #include <cmath>
@@ -23,26 +22,34 @@ namespace {
 
 const QString allFailedText = QStringLiteral("Could not play trailer in-app. You can retry or open it on YouTube.");
 
+PlayerOverlayState::Config overlayConfig()
+{
+    PlayerOverlayState::Config config;
+    config.osdDelayMs = 1100;
+    // Two modes, named alone in the message; seeks land on whole milliseconds.
+    config.aspectLabels = {QStringLiteral("Fit"), QStringLiteral("Fill")};
+    config.aspectMessagePrefix = QString();
+    config.seekUnitsPerSecond = 1000;
+    config.seekBackIcon = QStringLiteral("replay");
+    config.seekForwardIcon = QStringLiteral("forward");
+    return config;
+}
+
 } // namespace
 
 TrailerPlayerPageState::EngineFactory TrailerPlayerPageState::s_engineFactory;
 
-TrailerPlayerPageState::TrailerPlayerPageState(QObject *parent) : QObject(parent)
+TrailerPlayerPageState::TrailerPlayerPageState(QObject *parent) : QObject(parent), m_overlay(overlayConfig())
 {
-    for (QTimer *timer : {&m_hideTimer, &m_osdTimer, &m_errorTimer, &m_watchdogTimer})
-        timer->setSingleShot(true);
+    m_overlay.setEngine([this] { return m_disposed ? nullptr : ensureEngine(); });
+    m_overlay.setHideAllowed([this] { return m_playing && !m_completed && m_errorText.isEmpty() && !m_loading; });
+    connect(&m_overlay, &PlayerOverlayState::changed, this, &TrailerPlayerPageState::changed);
+    connect(&m_overlay, &PlayerOverlayState::positionNotifierChanged, this, &TrailerPlayerPageState::positionNotifierChanged);
+    connect(&m_overlay, &PlayerOverlayState::durationNotifierChanged, this, &TrailerPlayerPageState::durationNotifierChanged);
+    connect(&m_overlay, &PlayerOverlayState::volumeNotifierChanged, this, &TrailerPlayerPageState::volumeNotifierChanged);
+    m_errorTimer.setSingleShot(true);
+    m_watchdogTimer.setSingleShot(true);
     setTimings({});
-    connect(&m_hideTimer, &QTimer::timeout, this, [this] {
-        if (m_playing && !m_completed && m_errorText.isEmpty() && !m_seekDragging && !m_volumeDragging) {
-            m_controlsShown = false;
-            changed();
-        }
-    });
-    connect(&m_osdTimer, &QTimer::timeout, this, [this] {
-        m_osdText.clear();
-        m_osdIcon.clear();
-        changed();
-    });
     connect(&m_watchdogTimer, &QTimer::timeout, this, [this] {
         if (isCurrent(m_watchdogGeneration, m_watchdogAttempt) && stillSilent())
             advanceTrailerCandidate(m_watchdogGeneration, m_watchdogAttempt);
@@ -65,9 +72,8 @@ void TrailerPlayerPageState::setEngineFactory(EngineFactory factory)
 
 void TrailerPlayerPageState::setTimings(Timings timings)
 {
-    m_timings = std::move(timings);
-    m_hideTimer.setInterval(m_timings.hideMs);
-    m_osdTimer.setInterval(m_timings.osdMs);
+    m_timings = timings;
+    m_overlay.setDelays(m_timings.hideMs, m_timings.osdMs);
     m_errorTimer.setInterval(m_timings.errorGraceMs);
     m_watchdogTimer.setInterval(m_timings.watchdogMs);
 }
@@ -96,16 +102,6 @@ MediaEngine *TrailerPlayerPageState::ensureEngine() const
     return m_engine.get();
 }
 
-QString TrailerPlayerPageState::speedLabel() const
-{
-    return formatPlaybackRate(m_speed);
-}
-
-QString TrailerPlayerPageState::aspectLabel() const
-{
-    return m_aspectIndex == 0 ? QStringLiteral("Fit") : QStringLiteral("Fill");
-}
-
 QString TrailerPlayerPageState::candidateLabel() const
 {
     return m_candidateIndex >= 0 && m_candidateIndex < m_candidates.size() ? m_candidates.at(m_candidateIndex).label
@@ -121,18 +117,6 @@ void TrailerPlayerPageState::changed()
     Q_EMIT uiChanged();
 }
 
-qint64 TrailerPlayerPageState::nowMs() const
-{
-    if (m_timings.clock)
-        return m_timings.clock();
-    static QElapsedTimer steady = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return steady.elapsed();
-}
-
 bool TrailerPlayerPageState::isCurrent(int generation, int attempt) const
 {
     return !m_disposed && generation == m_loadGeneration && attempt == m_attempt;
@@ -140,7 +124,7 @@ bool TrailerPlayerPageState::isCurrent(int generation, int attempt) const
 
 bool TrailerPlayerPageState::stillSilent() const
 {
-    return !m_started && m_duration <= 0 && m_position <= 0;
+    return !m_started && duration() <= 0 && position() <= 0;
 }
 
 // ---- lifecycle ------------------------------------------------------------------------------
@@ -185,8 +169,9 @@ void TrailerPlayerPageState::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    for (QTimer *timer : {&m_hideTimer, &m_osdTimer, &m_errorTimer, &m_watchdogTimer})
-        timer->stop();
+    m_overlay.stop();
+    m_errorTimer.stop();
+    m_watchdogTimer.stop();
     for (const auto &c : std::as_const(m_subscriptions))
         disconnect(c);
     m_subscriptions.clear();
@@ -210,9 +195,8 @@ void TrailerPlayerPageState::onPlaying(bool playing)
     if (playing) {
         scheduleTrailerHide();
     } else {
-        m_hideTimer.stop();
-        m_controlsShown = true;
-        changed();
+        m_overlay.cancelHide();
+        m_overlay.showControls();
     }
 }
 
@@ -226,24 +210,15 @@ void TrailerPlayerPageState::onCompleted(bool completed)
 {
     if (!completed)
         return;
-    m_hideTimer.stop();
+    m_overlay.cancelHide();
     m_completed = true;
-    m_controlsShown = true;
+    m_overlay.setShownQuietly(true);
     changed();
 }
 
 void TrailerPlayerPageState::onVolume(double volume)
 {
-    if (m_volumeDragging)
-        return;
-    const double v = qBound(0.0, volume, 100.0);
-    if (std::abs(v - m_volume) < 0.5)
-        return;
-    m_volume = v;
-    if (v > 0)
-        m_lastVolume = v;
-    setVolumeNotifier(v);
-    changed();
+    m_overlay.engineVolume(volume);
 }
 
 void TrailerPlayerPageState::markStarted()
@@ -259,22 +234,14 @@ void TrailerPlayerPageState::markStarted()
 
 void TrailerPlayerPageState::onPosition(double position)
 {
-    m_position = position;
+    m_overlay.enginePosition(position, true);
     if (position > 0)
         markStarted();
-    if (m_seekDragging)
-        return;
-    const qint64 now = nowMs();
-    if (m_lastPositionPublishMs >= 0 && now - m_lastPositionPublishMs < m_timings.positionPublishMs)
-        return;
-    m_lastPositionPublishMs = now;
-    setPositionNotifier(position);
 }
 
 void TrailerPlayerPageState::onDuration(double duration)
 {
-    m_duration = duration;
-    setDurationNotifier(duration);
+    m_overlay.setDuration(duration);
     if (duration <= 0)
         return;
     // After this turn of the event loop: the track list of the new stream arrives with it.
@@ -291,24 +258,6 @@ void TrailerPlayerPageState::onError(const QString &text)
         handleTrailerError();
 }
 
-void TrailerPlayerPageState::setPositionNotifier(double value)
-{
-    m_positionNotifier = value;
-    Q_EMIT positionNotifierChanged();
-}
-
-void TrailerPlayerPageState::setDurationNotifier(double value)
-{
-    m_durationNotifier = value;
-    Q_EMIT durationNotifierChanged();
-}
-
-void TrailerPlayerPageState::setVolumeNotifier(double value)
-{
-    m_volumeNotifier = value;
-    Q_EMIT volumeNotifierChanged();
-}
-
 // ---- loading and candidates -----------------------------------------------------------------
 
 void TrailerPlayerPageState::loadTrailer(bool forceRefresh)
@@ -316,17 +265,14 @@ void TrailerPlayerPageState::loadTrailer(bool forceRefresh)
     if (m_disposed)
         return;
     const int generation = ++m_loadGeneration;
-    m_position = 0;
-    m_duration = 0;
-    setPositionNotifier(0);
-    setDurationNotifier(0);
+    m_overlay.resetForOpen();
 
     const auto reset = [this] {
         m_errorText.clear();
         m_completed = false;
         m_started = false;
         m_candidateIndex = 0;
-        m_controlsShown = true;
+        m_overlay.setShownQuietly(true);
     };
     if (!forceRefresh) {
         const std::optional<TrailerCandidates> cached = TrailerResolver::cachedTrailerStreams(m_trailerKey);
@@ -382,8 +328,7 @@ void TrailerPlayerPageState::playTrailerCandidate(int index, int generation)
     m_completed = false;
     m_started = false;
     m_audioAttached = false;
-    m_position = 0;
-    m_duration = 0;
+    m_overlay.resetForOpen();
     changed();
 
     const TrailerStreamCandidate candidate = m_candidates.at(index);
@@ -439,7 +384,7 @@ void TrailerPlayerPageState::enterErrorState()
 {
     m_errorText = allFailedText;
     m_buffering = false;
-    m_controlsShown = true;
+    m_overlay.setShownQuietly(true);
     changed();
 }
 

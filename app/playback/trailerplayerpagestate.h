@@ -6,6 +6,7 @@
 // timers of one load, attempt those of one candidate. QML only lays it out and binds to it.
 
 #include "mediaengine.h"
+#include "playeroverlay.h"
 #include "trailerstreams.h"
 
 #include <QObject>
@@ -37,9 +38,6 @@ public:
         int osdMs = 1100;
         int errorGraceMs = 1500;
         int watchdogMs = 7000;
-        int positionPublishMs = 250;
-        // Monotonic milliseconds for the position publication; a steady clock unless set.
-        std::function<qint64()> clock;
     };
 
     explicit TrailerPlayerPageState(QObject *parent = nullptr);
@@ -69,51 +67,52 @@ public:
     Q_PROPERTY(bool started READ started NOTIFY uiChanged FINAL)
     bool started() const { return m_started; }
     Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY uiChanged FINAL)
-    bool controlsShown() const { return m_controlsShown; }
+    bool controlsShown() const { return m_overlay.controlsShown(); }
     // The bars are up: shown, or loading, or the error card.
     Q_PROPERTY(bool overlayVisible READ overlayVisible NOTIFY uiChanged FINAL)
-    bool overlayVisible() const { return m_controlsShown || m_loading || !m_errorText.isEmpty(); }
+    bool overlayVisible() const { return controlsShown() || m_loading || !m_errorText.isEmpty(); }
     Q_PROPERTY(QString errorText READ errorText NOTIFY uiChanged FINAL)
     QString errorText() const { return m_errorText; }
     Q_PROPERTY(QString osdText READ osdText NOTIFY uiChanged FINAL)
-    QString osdText() const { return m_osdText; }
+    QString osdText() const { return m_overlay.osdText(); }
     Q_PROPERTY(QString osdIcon READ osdIcon NOTIFY uiChanged FINAL)
-    QString osdIcon() const { return m_osdIcon; }
+    QString osdIcon() const { return m_overlay.osdIcon(); }
     Q_PROPERTY(double volume READ volume NOTIFY uiChanged FINAL)
-    double volume() const { return m_volume; }
-    double lastVolume() const { return m_lastVolume; }
+    double volume() const { return m_overlay.volume(); }
+    double lastVolume() const { return m_overlay.lastVolume(); }
     Q_PROPERTY(double speed READ speed NOTIFY uiChanged FINAL)
-    double speed() const { return m_speed; }
+    double speed() const { return m_overlay.speed(); }
     Q_PROPERTY(QString speedLabel READ speedLabel NOTIFY uiChanged FINAL)
-    QString speedLabel() const;
+    QString speedLabel() const { return formatPlaybackRate(speed()); }
     Q_PROPERTY(int aspectIndex READ aspectIndex NOTIFY uiChanged FINAL)
-    int aspectIndex() const { return m_aspectIndex; }
+    int aspectIndex() const { return m_overlay.aspectIndex(); }
     Q_PROPERTY(QString aspectLabel READ aspectLabel NOTIFY uiChanged FINAL)
-    QString aspectLabel() const;
+    QString aspectLabel() const { return m_overlay.aspectLabel(); }
     Q_PROPERTY(QString aspectTooltip READ aspectTooltip NOTIFY uiChanged FINAL)
     QString aspectTooltip() const { return QStringLiteral("Aspect: ") + aspectLabel(); }
     // The label of the candidate being tried; empty when there is none.
     Q_PROPERTY(QString candidateLabel READ candidateLabel NOTIFY uiChanged FINAL)
     QString candidateLabel() const;
-    Q_PROPERTY(bool seekDragging READ seekDragging NOTIFY uiChanged FINAL)
-    bool seekDragging() const { return m_seekDragging; }
+    Q_PROPERTY(bool seekDragging READ seekDragging NOTIFY positionNotifierChanged FINAL)
+    bool seekDragging() const { return m_overlay.seekDragging(); }
+    // The seek slider's value while it is dragged, 0..1 of the duration.
     Q_PROPERTY(double seekDragValue READ seekDragValue NOTIFY positionNotifierChanged FINAL)
-    double seekDragValue() const { return m_seekDragValue; }
-    bool volumeDragging() const { return m_volumeDragging; }
+    double seekDragValue() const;
+    bool volumeDragging() const { return m_overlay.volumeDragging(); }
 
     // The notifiers: only the seek row and the volume control listen to these (seconds, 0..100).
     Q_PROPERTY(double positionNotifier READ positionNotifier NOTIFY positionNotifierChanged FINAL)
-    double positionNotifier() const { return m_positionNotifier; }
+    double positionNotifier() const { return m_overlay.positionNotifier(); }
     Q_PROPERTY(double durationNotifier READ durationNotifier NOTIFY durationNotifierChanged FINAL)
-    double durationNotifier() const { return m_durationNotifier; }
+    double durationNotifier() const { return m_overlay.durationNotifier(); }
     Q_PROPERTY(double volumeNotifier READ volumeNotifier NOTIFY volumeNotifierChanged FINAL)
-    double volumeNotifier() const { return m_volumeNotifier; }
+    double volumeNotifier() const { return m_overlay.volumeNotifier(); }
 
     const TrailerCandidates &candidates() const { return m_candidates; }
     int candidateIndex() const { return m_candidateIndex; }
     bool audioAttached() const { return m_audioAttached; }
-    double position() const { return m_position; }
-    double duration() const { return m_duration; }
+    double position() const { return m_overlay.position(); }
+    double duration() const { return m_overlay.duration(); }
     int loadGeneration() const { return m_loadGeneration; }
     int attempt() const { return m_attempt; }
 
@@ -131,7 +130,8 @@ public:
     void attachSeparateAudio();
     Q_INVOKABLE void openTrailerOnSite();
 
-    // Controls.
+    // Controls. The overlay's own operations (bars, messages, volume, speed, aspect, drags) are
+    // those of the player's overlay, with the trailer's times and texts.
     Q_INVOKABLE void showTrailerControls();
     Q_INVOKABLE void scheduleTrailerHide();
     Q_INVOKABLE void showTrailerOsd(const QString &text, const QString &icon);
@@ -181,11 +181,8 @@ private:
     void enterErrorState();
     bool isCurrent(int generation, int attempt) const;
     bool stillSilent() const;
-    qint64 durationMs() const;
-    qint64 nowMs() const;
-    void setPositionNotifier(double value);
-    void setDurationNotifier(double value);
-    void setVolumeNotifier(double value);
+    // The duration in whole milliseconds, as seconds.
+    double wholeMsDuration() const;
     void changed();
 
     static EngineFactory s_engineFactory;
@@ -198,8 +195,7 @@ private:
     bool m_disposed = false;
 
     QString m_trailerKey;
-    QTimer m_hideTimer;
-    QTimer m_osdTimer;
+    PlayerOverlayState m_overlay;
     QTimer m_errorTimer;
     QTimer m_watchdogTimer;
     // The load and candidate each pending timer belongs to.
@@ -214,27 +210,9 @@ private:
     bool m_playing = false;
     bool m_buffering = false;
     bool m_completed = false;
-    bool m_controlsShown = true;
     bool m_started = false;
     bool m_audioAttached = false;
-    double m_volume = 100;
-    double m_lastVolume = 100;
-    bool m_volumeDragging = false;
-    double m_dragStartVolume = 100;
-    double m_dragStartY = 0;
-    double m_speed = 1.0;
-    double m_position = 0;
-    double m_duration = 0;
-    bool m_seekDragging = false;
-    double m_seekDragValue = 0;
-    double m_positionNotifier = 0;
-    double m_durationNotifier = 0;
-    double m_volumeNotifier = 100;
-    qint64 m_lastPositionPublishMs = -1;
-    int m_aspectIndex = 0;
     QString m_errorText;
-    QString m_osdText;
-    QString m_osdIcon;
     int m_loadGeneration = 0;
     int m_attempt = 0;
 };
