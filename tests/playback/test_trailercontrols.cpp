@@ -3,9 +3,9 @@
 // page handed to the system browser.
 #include "fakeytdlp.h"
 #include "trailerpagetest.h"
+#include "urlcatcher.h"
 #include "waituntil.h"
 
-#include <QDesktopServices>
 #include <QTest>
 #include <QUrl>
 
@@ -33,16 +33,6 @@ protected:
 
     // Only the fake is on PATH: no page here may reach the real extractor.
     FakeYtDlp ytdlp;
-};
-
-// Catches what would go to the system browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls << url; }
 };
 
 } // namespace
@@ -290,7 +280,6 @@ TEST(TrailerTime, Format)
 TEST_F(TrailerControlsTest, OpenYouTubeHandsTheWatchPageToTheBrowser)
 {
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "open");
     {
         TrailerPage page(key);
         page.state->openTrailerOnSite();
@@ -299,10 +288,8 @@ TEST_F(TrailerControlsTest, OpenYouTubeHandsTheWatchPageToTheBrowser)
         TrailerPage page(" a&b ");
         page.state->openTrailerOnSite();
     }
-    QDesktopServices::unsetUrlHandler("https");
     ASSERT_EQ(catcher.urls.size(), 2);
     EXPECT_EQ(catcher.urls[0].toString(QUrl::FullyEncoded), "https://www.youtube.com/watch?v=" + key);
     EXPECT_EQ(catcher.urls[1].toString(QUrl::FullyEncoded), "https://www.youtube.com/watch?v=%20a%26b%20");
 }
 
-#include "test_trailercontrols.moc"

@@ -3,9 +3,9 @@
 // window: what each state shows, where the focus goes, and Back.
 #include "fakeytdlp.h"
 #include "trailerpagetest.h"
+#include "urlcatcher.h"
 #include "waituntil.h"
 
-#include <QDesktopServices>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -23,15 +23,6 @@ using namespace zelvani;
 namespace {
 
 const QString trailerKey = QStringLiteral("dQw4w9WgXcQ");
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls << url; }
-};
 
 struct PageWindow {
     QQmlEngine engine;
@@ -167,11 +158,9 @@ TEST_F(TrailerOverlayTest, ErrorCardTakesTheKeysEscapeLeaves)
     EXPECT_EQ(text->property("text").toString(), "Could not play trailer in-app. You can retry or open it on YouTube.");
 
     UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "open");
     w.key(Qt::Key_Right);
     EXPECT_EQ(w.focusedName(), "trailerOpenYouTube");
     w.key(Qt::Key_Return);
-    QDesktopServices::unsetUrlHandler("https");
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0].toString(), "https://www.youtube.com/watch?v=" + trailerKey);
     EXPECT_EQ(w.depth(), 1); // the page stays
@@ -212,4 +201,3 @@ TEST_F(TrailerOverlayTest, CompactPageDropsTheSeekLabels)
     EXPECT_EQ(tens, 0);
 }
 
-#include "test_traileroverlay.moc"
