@@ -1,5 +1,7 @@
 // The ZelvaniPlayer executable: opens the application and its one window, then hands both
 // to the app library found in the data folder beside the executable.
+#include "applyupdate.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +36,9 @@ int fail(const QString &message)
 
 int main(int argc, char **argv)
 {
+    // The installer mode replaces the program's files: no window, and the app library stays unloaded.
+    if (zelvani::platform::isApplyUpdateCommand(argc, argv))
+        return zelvani::platform::applyUpdateMain(argc, argv);
     // The video surface draws through OpenGL: the scene graph must use it from the first window.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);

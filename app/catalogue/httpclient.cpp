@@ -187,6 +187,8 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
     if (!acceptEncodingSet)
         netRequest.setRawHeader("Accept-Encoding", "gzip");
     QNetworkReply *reply = m_manager->get(netRequest);
+    if (exchange->request.readBufferBytes > 0)
+        reply->setReadBufferSize(exchange->request.readBufferBytes);
     exchange->reply = reply;
     m_exchanges.append(exchange);
     std::weak_ptr<Exchange> weak = exchange;

@@ -72,6 +72,9 @@ extern "C" Q_DECL_EXPORT int zelvani_app_main(int argc, char **argv, QQuickWindo
                      [window, theme] { window->setColor(theme->palette().background); });
 
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Zelvani/Shell/Main.qml")));
+    // Qt 6.4 crashes when a component that failed to load is asked for an object.
+    if (!component.isReady())
+        return fail(QStringLiteral("the main screen could not be built: %1").arg(component.errorString()));
     QObject *object = component.createWithInitialProperties({{QStringLiteral("rootState"),
                                                               QVariant::fromValue(rootState)}});
     auto *root = qobject_cast<QQuickItem *>(object);

@@ -17,4 +17,5 @@ QtObject {
     readonly property string globe: "\ue80b"
     readonly property string languages: "\ue8e2"
     readonly property string playlist: "\ue05f"
+    readonly property string download: "\ue2c4"
 }
