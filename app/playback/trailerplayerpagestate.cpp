@@ -14,8 +14,6 @@
 #include <QDesktopServices>
 #include <QPointer>
 
-#include <cmath>
-
 namespace zelvani {
 
 namespace {
@@ -72,10 +70,9 @@ void TrailerPlayerPageState::setEngineFactory(EngineFactory factory)
 
 void TrailerPlayerPageState::setTimings(Timings timings)
 {
-    m_timings = timings;
-    m_overlay.setDelays(m_timings.hideMs, m_timings.osdMs);
-    m_errorTimer.setInterval(m_timings.errorGraceMs);
-    m_watchdogTimer.setInterval(m_timings.watchdogMs);
+    m_overlay.setDelays(timings.hideMs, timings.osdMs);
+    m_errorTimer.setInterval(timings.errorGraceMs);
+    m_watchdogTimer.setInterval(timings.watchdogMs);
 }
 
 void TrailerPlayerPageState::setTrailerKey(const QString &key)

@@ -190,7 +190,6 @@ private:
     mutable std::shared_ptr<MediaEngine> m_engine;
     QList<QMetaObject::Connection> m_subscriptions;
     std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
-    Timings m_timings;
     bool m_initialised = false;
     bool m_disposed = false;
 
