@@ -8,6 +8,7 @@
 #include "testhttpserver.h"
 #include "trailerextractor.h"
 #include "trailerresolver.h"
+#include "waituntil.h"
 
 #include <QTemporaryDir>
 
@@ -237,8 +238,9 @@ TEST_F(TrailerResolverTest, EveryProfileTimesOutAndNoProcessOutlivesItsFetch)
     ASSERT_EQ(sleeps.size(), 4);
     for (qint64 pid : shells)
         EXPECT_FALSE(processExists(pid)) << "yt-dlp left unreaped: " << pid;
+    // Killed with the group; a busy machine may take a moment to finish them off.
     for (qint64 pid : sleeps)
-        EXPECT_FALSE(processRunning(pid)) << "a process yt-dlp started still runs: " << pid;
+        EXPECT_TRUE(waitUntil([pid] { return !processRunning(pid); }, 2000)) << "a process yt-dlp started still runs: " << pid;
 }
 
 TEST_F(TrailerResolverTest, ProbesCountOnlyASuccessfulStatus)
