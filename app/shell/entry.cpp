@@ -38,7 +38,7 @@ int fail(const QString &message)
 
 extern "C" Q_DECL_EXPORT int zelvani_app_main(int argc, char **argv, QQuickWindow *window)
 {
-    // The entry-point arguments are not read.
+    // The entry-point arguments (those after the program name) are not read.
     Q_UNUSED(argc);
     Q_UNUSED(argv);
     using namespace zelvani;
@@ -59,9 +59,7 @@ extern "C" Q_DECL_EXPORT int zelvani_app_main(int argc, char **argv, QQuickWindo
     auto *rootState = new RootAppState(new SettingsStore(configDir), makeCatalogueLoader, window);
     rootState->store()->setParent(rootState);
 
-    // 4. The root app.
-    window->setTitle(QStringLiteral("ZelvaniPlayer"));
-    window->setGeometry(40, 40, 1366, 820);
+    // 4. The root app, in the runner's window (which shows it once this returns).
     auto *engine = new QQmlEngine(window);
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     QObject::connect(engine, &QQmlEngine::quit, qApp, &QGuiApplication::quit);
@@ -93,7 +91,5 @@ extern "C" Q_DECL_EXPORT int zelvani_app_main(int argc, char **argv, QQuickWindo
     auto *gamepad = new GamepadBridge(window, window);
     gamepad->start();
 
-    window->show();
-    window->requestActivate();
     return 0;
 }
