@@ -227,8 +227,10 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
         if (!status.isValid())
             return false;
         const int code = status.toInt();
-        if (code >= 300 && code < 400 && ex->reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()
-            && !ex->reply->isFinished())
+        // Qt reports a hop's head before it sets the redirect target: its Location tells.
+        const bool hop = ex->reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()
+            || ex->reply->hasRawHeader("Location");
+        if (code >= 300 && code < 400 && hop && !ex->reply->isFinished())
             return false;
         ex->headSeen = true;
         if (ex->headTimer)

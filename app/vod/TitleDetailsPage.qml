@@ -51,10 +51,10 @@ FocusScope {
     }
     Component { id: episodePage; EpisodePlayerPage {} }
 
-    // The one place the trailer page is opened from.
     function openTrailerPage(key, title, backdropUrl) {
-        console.info("zelvani: trailer requested", key)
+        Qt.callLater(() => Routes.push(trailerPage, { trailerKey: key, title: title, backdropUrl: backdropUrl }))
     }
+    Component { id: trailerPage; TrailerPlayerPage {} }
 
     function scrollToEpisodes() {
         if (!episodesSection.visible)

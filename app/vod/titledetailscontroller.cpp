@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "futureutil.h"
 #include "metadataclient.h"
+#include "trailerresolver.h"
 #include "vodformat.h"
 #include "xtreamclient.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 std::function<void(const QString &)> &trailerPrefetchHook()
 {
-    static std::function<void(const QString &)> hook;
+    static std::function<void(const QString &)> hook = &TrailerResolver::prefetchTrailer;
     return hook;
 }
 

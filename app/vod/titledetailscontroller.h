@@ -28,8 +28,8 @@ namespace zelvani {
 
 class XtreamClient;
 
-// The one place that asks the trailer resolver to start on a key (set by the app; none in tests
-// that do not care).
+// What the page calls with a title's trailer key as soon as its details arrive: the trailer
+// resolver's prefetch, unless a test or a tool puts its own (or none) in its place.
 void setTrailerPrefetchHook(std::function<void(const QString &key)> hook);
 
 class TitleDetailsController : public QObject

@@ -249,6 +249,23 @@ TEST(HttpClient, HeadCallbackCanStopBeforeTheBody)
     EXPECT_EQ(heads, 1);
 }
 
+TEST(HttpClient, RedirectHopIsNotTheHead)
+{
+    TestHttpServer server;
+    server.route("/final", TestHttpResponse::make(204, ""));
+    server.route("/moved", TestHttpResponse::make(302, "").withHeader("Location", server.url("/final").toUtf8()));
+    HttpClient client;
+    HttpRequest request{server.url("/moved")};
+    QList<int> heads;
+    request.onHead = [&](const HttpResponse &head) {
+        heads << head.status;
+        return false;
+    };
+    EXPECT_EQ(fetch(client, request).status, 204);
+    EXPECT_EQ(heads, QList<int>{204});
+    EXPECT_EQ(fetch(client, {server.url("/moved")}).status, 204);
+}
+
 TEST(HttpClient, AbortAllFailsPendingExchanges)
 {
     TestHttpServer server;

@@ -163,6 +163,7 @@ int detailsCommand(const QStringList &args)
         printLine(Json{{"error", text(loaded.error)}}.dump(2));
         return 1;
     }
+    setTrailerPrefetchHook({}); // the probe stays with the metadata service
     MetadataItem item;
     item.id = id;
     item.mediaType = words.at(0);
