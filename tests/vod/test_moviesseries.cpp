@@ -123,8 +123,9 @@ TEST_F(MoviesSeries, OnlyTheNewestDiscoverLoadApplies)
 
     // And the other way round: a slow success does not clear the newest failure.
     service.setAnswer("discover", TestAnswer{discoverJson(), 200, 400, false});
+    const int asked = service.requestCount("discover");
     controller.loadDiscoverRows();
-    ASSERT_TRUE(waitUntil([this] { return service.requestCount("discover") == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return service.requestCount("discover") > asked; }));
     service.setFailure("discover");
     controller.loadDiscoverRows();
     ASSERT_TRUE(waitUntil([this] { return !controller.rowsLoading(); }));
