@@ -123,6 +123,14 @@ Item {
                 contentHeight: rows.implicitHeight + 32
                 clip: true
                 onDragEnded: if (rowsView.contentY < -80) controller.loadDiscoverRows()
+                // The pull-down gesture's indicator.
+                VodSpinner {
+                    x: (rowsView.width - width) / 2
+                    y: -rowsView.contentY / 2 - height / 2 + rowsView.contentY
+                    size: 26
+                    visible: rowsView.contentY < -24
+                    opacity: Math.min(1, -rowsView.contentY / 80)
+                }
                 Column {
                     id: rows
                     y: 20
