@@ -239,8 +239,10 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
         if (!status.isValid())
             return false;
         const int code = status.toInt();
-        if (code >= 300 && code < 400 && ex->reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()
-            && !ex->reply->isFinished())
+        // Qt reports a hop's head before it sets the redirect target: its Location tells.
+        const bool hop = ex->reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()
+            || ex->reply->hasRawHeader("Location");
+        if (code >= 300 && code < 400 && hop && !ex->reply->isFinished())
             return false;
         ex->headSeen = true;
         if (ex->headTimer)
@@ -263,7 +265,7 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
             return false;
         }
         if (!ex->inflater && ex->total > ex->maxBody) { // announced too large: not worth reading
-            ex->abortReason = QStringLiteral("The answer is larger than %1 MB").arg(ex->maxBody >> 20);
+            ex->abortReason = QStringLiteral("Answer larger than %1 bytes").arg(ex->maxBody);
             ex->reply->abort();
             return false;
         }
@@ -287,7 +289,7 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
         if (size <= 0)
             return true;
         if (ex->response.bodySize + size > ex->maxBody) {
-            ex->abortReason = QStringLiteral("The answer is larger than %1 MB").arg(ex->maxBody >> 20);
+            ex->abortReason = QStringLiteral("Answer larger than %1 bytes").arg(ex->maxBody);
             return false;
         }
         ex->response.bodySize += size;

@@ -43,8 +43,8 @@ struct HttpRequest {
     int deadlineMs = 0;      // whole exchange; 0 = no limit
     int headDeadlineMs = 0;  // until the response head arrives (connection time-out); 0 = no limit
     int idleTimeoutMs = 0;   // longest silence while the body flows; 0 = no limit
-    // > 0: at most this much of the body waits unread in memory; beyond it the socket is not read,
-    // so a consumer slower than the network paces the transfer instead of piling it up.
+    // At most this much of the body waits unread in memory (0: 1 MiB); beyond it the socket is not
+    // read, so a consumer slower than the network paces the transfer instead of piling it up.
     qint64 readBufferBytes = 0;
     // Write the plain body into this file as it arrives instead of keeping it (2xx answers only;
     // the file is removed again when the transfer fails).
@@ -56,8 +56,9 @@ struct HttpRequest {
     std::function<void(const QByteArray &chunk)> onChunk;
     // Bytes received on the wire so far and the announced total (-1 when unknown).
     std::function<void(qint64 received, qint64 total)> onProgress;
-    // Most plain (inflated) body bytes taken; past it the exchange fails. 0: kMaxHeldBodyBytes
-    // for a body kept in memory, kMaxStreamedBodyBytes for one written to a file or to onChunk.
+    // Most plain (inflated) body bytes taken; past it the exchange fails ("Answer larger than N
+    // bytes"). 0: kMaxHeldBodyBytes for a body kept in memory, kMaxStreamedBodyBytes for one
+    // written to a file or to onChunk.
     qint64 maxBodyBytes = 0;
 };
 

@@ -146,6 +146,10 @@ public:
     Q_PROPERTY(QVariant customFiltersValue READ customFiltersValue NOTIFY changed FINAL)
     QVariant customFiltersValue() const { return QVariant::fromValue(m_customFilters); }
 
+    // The companion service's base URL as stored (the metadata client trims it).
+    Q_PROPERTY(QString serverUrl READ serverUrl NOTIFY changed FINAL)
+    QString serverUrl() const { return m_store ? m_store->serverUrl() : QString(); }
+
     Q_PROPERTY(QString sourceLabel READ sourceLabel NOTIFY changed FINAL)
     QString sourceLabel() const { return m_source.label; }
     const PlaylistSource &source() const { return m_source; }

@@ -829,7 +829,7 @@ TEST(SeriesInfo, AnswersPastTheirCapFail)
     series.seriesId = 9;
     QFuture<SeriesEntry> info = client.fetchSeriesInfo(series);
     ASSERT_TRUE(waitForFuture(info));
-    EXPECT_TRUE(futureErrorMessage(info).contains("larger than 32 MB")) << futureErrorMessage(info).toStdString();
+    EXPECT_TRUE(futureErrorMessage(info).contains("Answer larger than 33554432 bytes")) << futureErrorMessage(info).toStdString();
     EXPECT_TRUE(await(client.fetchShortEpg(1)).isEmpty());
 }
 
