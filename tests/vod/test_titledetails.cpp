@@ -283,8 +283,10 @@ TEST_F(TitleDetails, AFailedSeriesInfoKeepsTheOtherAnswersAndStopsTheBatches)
     QList<SeriesEntry> series;
     for (int i = 0; i < 8; ++i) {
         series.append(seriesEntry(QStringLiteral("x%1").arg(i), "Show", "FR", {}, 0, 200 + i));
-        panel.setAnswer(200 + i, i == 0 ? TestAnswer{"<html>busy</html>", 200, 0, false}
-                                       : TestAnswer{TestSeriesInfoService::episodesJson(200 + i, {1}, 2), 200, 0, false});
+        // Slow enough that the details, and the new match they bring, arrive while the first
+        // batch runs (a match after it would be a new load, asking again).
+        panel.setAnswer(200 + i, i == 0 ? TestAnswer{"<html>busy</html>", 200, 400, false}
+                                       : TestAnswer{TestSeriesInfoService::episodesJson(200 + i, {1}, 2), 200, 400, false});
     }
     clearXtreamCaches();
     service.setJson("details", detailsJson(10, "tv", "Show", {1}));
