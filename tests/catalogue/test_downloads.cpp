@@ -62,9 +62,10 @@ TEST(Downloads, StoresBodiesPlainOrInflated)
     // A gzip file sent with a gzip content encoding: the client undoes the encoding, the sniffing the file.
     TestHttpResponse doubleZipped = TestHttpResponse::make(200, TestHttpServer::gzipBytes(kPlaylist));
     doubleZipped.gzip = TestHttpResponse::Gzip::WithHeader;
-    // A first chunk of one byte decides plain mode even for gzip data.
+    // A first chunk of one byte decides plain mode even for gzip data. The gap keeps the client
+    // from taking two bytes at once on a busy machine (a sanitized build under load did).
     TestHttpResponse oneByteFirst = gzipFile;
-    oneByteFirst.trickleMs = 15;
+    oneByteFirst.trickleMs = 50;
     oneByteFirst.trickleBytes = 1;
     TestHttpResponse chunked = plain;
     chunked.framing = TestHttpResponse::Framing::Chunked;
