@@ -3,20 +3,22 @@ import QtQuick.Window
 import Zelvani.Controls
 import Zelvani.Shell
 
-// The home screen for the configured source: its state, its layout, the Back guard and the
-// snack bar. Back twice on Live closes the window (after the pending writes are stored).
+// The home screen for the configured source: its state, its layout and the Back guard. Back
+// twice on Live closes the window (after the pending writes are stored).
 FocusScope {
     id: home
     required property RootAppState rootState
     readonly property alias state: shellState
+    // Bottom tabs are up: the window's snack bar sits above them.
+    readonly property bool compact: layout.compact
 
     signal openSettings()
 
     HomeShellState {
         id: shellState
         rootState: home.rootState
-        onSnackBarRequested: (text, durationMs) => snack.show(text, durationMs)
-        onSnackBarHidden: snack.hide()
+        onSnackBarRequested: (text, durationMs) => SnackBar.show(text, durationMs)
+        onSnackBarHidden: SnackBar.hide()
         onCloseRequested: {
             home.rootState.flushPendingWrites()
             Window.window.close()
@@ -45,41 +47,5 @@ FocusScope {
     TapHandler {
         acceptedButtons: Qt.BackButton
         onTapped: shellState.backRequested()
-    }
-
-    Rectangle {
-        id: snack
-        objectName: "snackBar"
-        property string text
-        visible: false
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: layout.compact ? 80 : 24
-        width: Math.min(snackText.implicitWidth + 40, parent.width - 32)
-        height: 44
-        radius: 10
-        color: Theme.palette.isDark ? "#FAF9F7" : "#121116"
-        Text {
-            id: snackText
-            anchors.centerIn: parent
-            text: snack.text
-            color: Theme.palette.isDark ? "#121116" : "#FAF9F7"
-            font.family: Theme.bodyFamily
-            font.pixelSize: 14
-        }
-        Timer {
-            id: snackTimer
-            onTriggered: snack.visible = false
-        }
-        function show(text, durationMs) {
-            snack.text = text
-            snack.visible = true
-            snackTimer.interval = durationMs
-            snackTimer.restart()
-        }
-        function hide() {
-            snackTimer.stop()
-            snack.visible = false
-        }
     }
 }

@@ -4,7 +4,8 @@ import Zelvani.Controls
 import Zelvani.Shell
 
 // The root of the UI (the window belongs to the runner): the theme, the application-wide keys
-// (ShortcutScope), and the home shell, or the first-run screen while no source is configured.
+// (ShortcutScope), the home shell (or the first-run screen while no source is configured), the
+// page stack above it and the window's snack bar.
 Rectangle {
     id: root
     required property RootAppState rootState
@@ -25,6 +26,14 @@ Rectangle {
             focus: true
             sourceComponent: root.rootState.hasSource ? homeScreen : firstRunScreen
         }
+        PageStack {
+            id: pages
+            anchors.fill: parent
+            homeItem: screen
+        }
+    }
+    SnackBarHost {
+        bottomMargin: screen.item && screen.item.compact ? 80 : 24
     }
     Component {
         id: homeScreen

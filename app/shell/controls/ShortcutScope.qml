@@ -45,11 +45,8 @@ FocusScope {
         }
         if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
             const backwards = event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier)
-            const next = (focused ? focused : scope).nextItemInFocusChain(!backwards)
-            if (next) {
-                next.forceActiveFocus(Qt.TabFocusReason)
-                event.accepted = true
-            }
+            // Kept inside the page or player layer that holds the focus.
+            event.accepted = FocusNavigator.tabMove(scope, !backwards)
             return
         }
         const activate = event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select

@@ -16,14 +16,29 @@ bool isOverlay(const QQuickItem *item)
     return item && qstrcmp(item->metaObject()->className(), "QQuickOverlay") == 0;
 }
 
-// The subtree to search: the popup that holds `from`, else the window's content without popups.
+const char *const fenceProperty = "_zelvaniFocusFence";
+
+// The subtree to search: the popup or fence that holds `from`, else the window's content
+// without popups.
 QQuickItem *searchRoot(QQuickItem *from, QQuickWindow *window)
 {
     for (QQuickItem *item = from; item; item = item->parentItem()) {
-        if (isOverlay(item->parentItem()))
+        if (isOverlay(item->parentItem()) || item->property(fenceProperty).toBool())
             return item;
     }
     return window->contentItem();
+}
+
+bool isInside(const QQuickItem *item, const QQuickItem *root)
+{
+    for (const QQuickItem *p = item; p; p = p->parentItem()) {
+        if (p == root)
+            return true;
+        // Reaching the overlay first: the item is in a popup that the root does not hold.
+        if (isOverlay(p))
+            return false;
+    }
+    return false;
 }
 
 void collect(QQuickItem *item, QQuickItem *from, QList<QQuickItem *> &out)
@@ -102,6 +117,109 @@ bool moveFocus(QQuickItem *from, FocusDirection direction)
         return false;
     items[picked]->forceActiveFocus(Qt::OtherFocusReason);
     return true;
+}
+
+// The next control of the tab chain after `from` that lies inside `root`. The chain spans the
+// whole window: step along it at most once round (an item outside the chain never comes back
+// to itself).
+QQuickItem *nextInChainWithin(QQuickItem *from, QQuickItem *root, bool forward)
+{
+    QQuickItem *first = nullptr;
+    QQuickItem *item = from;
+    for (int step = 0; step < 100000; ++step) {
+        item = item->nextItemInFocusChain(forward);
+        if (!item || item == from || item == first)
+            return nullptr;
+        if (!first)
+            first = item;
+        if (item != root && item->activeFocusOnTab() && isInside(item, root))
+            return item;
+    }
+    return nullptr;
+}
+
+bool moveTabFocus(QQuickItem *from, bool forward)
+{
+    if (!from || !from->window())
+        return false;
+    QQuickItem *next = nextInChainWithin(from, searchRoot(from, from->window()), forward);
+    if (next)
+        next->forceActiveFocus(Qt::TabFocusReason);
+    return next != nullptr;
+}
+
+namespace {
+
+bool insideFence(QQuickItem *item)
+{
+    for (QQuickItem *p = item; p; p = p->parentItem()) {
+        if (isOverlay(p->parentItem()))
+            return false; // popups keep Tab inside themselves
+        if (p->property(fenceProperty).toBool())
+            return true;
+    }
+    return false;
+}
+
+// Controls that take focus on Tab move it along the whole window's chain themselves before any
+// key handler above them sees the key, so a fence catches Tab at the window, ahead of them.
+class FenceTabFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        auto *window = qobject_cast<QQuickWindow *>(watched);
+        QQuickItem *focused = window ? window->activeFocusItem() : nullptr;
+        if (!focused || !insideFence(focused))
+            return false;
+        const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+        moveTabFocus(focused, !backwards);
+        return true;
+    }
+};
+
+void watchWindow(QQuickWindow *window)
+{
+    const char *const watchedProperty = "_zelvaniFenceFilter";
+    if (!window || window->property(watchedProperty).toBool())
+        return;
+    window->setProperty(watchedProperty, true);
+    window->installEventFilter(new FenceTabFilter(window));
+}
+
+} // namespace
+
+void setFocusFence(QQuickItem *item, bool on)
+{
+    if (!item)
+        return;
+    item->setProperty(fenceProperty, on);
+    if (!on)
+        return;
+    watchWindow(item->window());
+    QObject::connect(item, &QQuickItem::windowChanged, item, [](QQuickWindow *window) { watchWindow(window); });
+}
+
+bool FocusNavigator::tabMove(QQuickItem *within, bool forward)
+{
+    if (!within || !within->window())
+        return false;
+    QQuickItem *from = within->window()->activeFocusItem();
+    return moveTabFocus(from ? from : within, forward);
+}
+
+QQuickItem *FocusNavigator::firstInChain(QQuickItem *within)
+{
+    return within && within->window() ? nextInChainWithin(within, within, true) : nullptr;
 }
 
 bool FocusNavigator::move(QQuickItem *within, int direction)
