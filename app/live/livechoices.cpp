@@ -12,6 +12,60 @@ qsizetype stepPosition(qsizetype found, int step, qsizetype n)
     return target < 0 ? target + n : target;
 }
 
+ChannelList::ChannelList(const LiveFilterResult &result) : m_index(result.index), m_positions(result.sharedFiltered()) {}
+
+ChannelList::ChannelList(PlaylistEntry single) : m_single(std::move(single)) {}
+
+qsizetype ChannelList::size() const
+{
+    return m_single ? 1 : (m_positions ? qsizetype(m_positions->size()) : 0);
+}
+
+const PlaylistEntry &ChannelList::at(qsizetype row) const
+{
+    return m_single ? *m_single : m_index->entry((*m_positions)[size_t(row)]);
+}
+
+qsizetype ChannelList::indexOfId(const QString &id) const
+{
+    for (qsizetype row = 0; row < size(); ++row)
+        if (at(row).id == id)
+            return row;
+    return -1;
+}
+
+QList<qsizetype> ChannelList::quickSwitchRows(const QString &query) const
+{
+    QList<qsizetype> rows;
+    const QString needle = query.trimmed().toLower();
+    if (!m_index) {
+        for (qsizetype row = 0; row < size(); ++row)
+            if (quickSwitchMatches(at(row), needle))
+                rows.append(row);
+        return rows;
+    }
+    // The index's key holds the title (alone or inside the name): a key without the query rules
+    // the title out, and only the rest are checked on the entry itself.
+    const std::string bytes = lowerUtf8(needle);
+    std::vector<char> groupHits;
+    groupHits.reserve(m_index->groups.size());
+    for (const LiveFilterIndex::Group &g : m_index->groups)
+        groupHits.push_back(containsBytes(g.key, bytes));
+    const bool exact = bytes.find('\0') != std::string::npos;
+    for (qsizetype row = 0; row < size(); ++row) {
+        const quint32 position = (*m_positions)[size_t(row)];
+        if (exact) {
+            if (quickSwitchMatches(m_index->entry(position), needle))
+                rows.append(row);
+        } else if (groupHits[m_index->channels[position].group]
+                   || (containsBytes(m_index->key(position), bytes)
+                       && m_index->entry(position).title.toLower().contains(needle))) {
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
 bool countryMatchesSearch(const CountryFilterOption &option, const QString &search)
 {
     const QString needle = search.trimmed().toLower();

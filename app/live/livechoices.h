@@ -26,6 +26,31 @@ bool categoryMatchesSearch(const QString &name, const QString &search);
 // The quick switch keeps a channel whose title or group, lower-cased, holds the trimmed query.
 bool quickSwitchMatches(const PlaylistEntry &entry, const QString &query);
 
+// A channel list to step and switch in: a pass's filtered channels (shared, not copied) or one
+// entry alone.
+class ChannelList
+{
+public:
+    ChannelList() = default;
+    explicit ChannelList(const LiveFilterResult &result);
+    explicit ChannelList(PlaylistEntry single);
+
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    const PlaylistEntry &at(qsizetype row) const;
+    // Row of the first entry with this id, -1 when absent.
+    qsizetype indexOfId(const QString &id) const;
+    // Rows whose entry the quick switch keeps for `query` (quickSwitchMatches), in order.
+    QList<qsizetype> quickSwitchRows(const QString &query) const;
+
+private:
+    LiveFilterIndexPtr m_index;
+    std::shared_ptr<const std::vector<quint32>> m_positions;
+    std::optional<PlaylistEntry> m_single;
+};
+
+using ChannelListPtr = std::shared_ptr<const ChannelList>;
+
 // One entry of the category column.
 struct CategoryColumnEntry {
     enum Kind { AllRow, PinnedHeader, RegionHeader, Category };

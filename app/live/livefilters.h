@@ -125,6 +125,7 @@ public:
 
     const std::vector<Category> &categories() const { return m_sorted->categories; }
     const std::vector<quint32> &filtered() const { return *m_filtered; }
+    std::shared_ptr<const std::vector<quint32>> sharedFiltered() const { return m_filtered; }
     // Channels after the region, quality and genre filters, in library order.
     const std::vector<quint32> &narrowed() const { return m_narrow->channels; }
 
