@@ -19,6 +19,8 @@ FocusableCard {
     required property bool selected
     required property bool favourite
 
+    objectName: "channelRow_" + row.index
+
     signal tapped(int index)
     signal favouriteTapped(int index)
 
