@@ -16,7 +16,8 @@
 
 namespace zelvani::bench {
 
-inline LibraryPtr generateLiveLibrary(int count, unsigned seed = 7)
+// `withLogos`: three in four channels get a logo address (loopback, refused).
+inline LibraryPtr generateLiveLibrary(int count, unsigned seed = 7, bool withLogos = true)
 {
     static const std::array<const char *, 40> regions{"UK", "US", "FR", "DE", "ES", "IT", "NL", "BE", "PT", "TR",
                                                       "PL", "RO", "GR", "SE", "NO", "DK", "FI", "IE", "RU", "UA",
@@ -65,8 +66,8 @@ inline LibraryPtr generateLiveLibrary(int count, unsigned seed = 7)
                                               e.quality.isEmpty() ? QString() : QLatin1Char(' ') + e.quality);
         e.url = QStringLiteral("http://tv.host.net/live/u7/k2/%1.ts").arg(100000 + i);
         e.alternateUrl = QStringLiteral("http://tv.host.net/live/u7/k2/%1.m3u8").arg(100000 + i);
-        if (random() % 4)
-            e.logoUrl = QStringLiteral("http://lg.host.net/%1.png").arg(i % 900);
+        if (random() % 4 && withLogos)
+            e.logoUrl = QStringLiteral("http://127.0.0.1:9/logo/%1.png").arg(i % 900); // loopback only, refused
         e.group = groups.at(group);
         e.regionCode = QLatin1String(regions[size_t(region)]);
         e.regionName = languageRegionFor(e.regionCode).name;

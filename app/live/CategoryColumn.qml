@@ -56,6 +56,8 @@ ColumnLayout {
         boundsBehavior: Flickable.StopAtBounds
         model: column.live.categoryColumn
         reuseItems: true
+        // Rows are cheap to make on the way: building few ahead keeps a new library's first frame short.
+        cacheBuffer: 38
         delegate: CategoryColumnRow {
             width: ListView.view.width
             height: 38

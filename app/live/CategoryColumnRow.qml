@@ -39,61 +39,72 @@ FocusableCard {
         radius: entry.radius
         color: entry.selected ? Theme.palette.accentSoftBackground : "transparent"
 
-        // Pinned header.
-        Row {
-            visible: entry.isHeader
-            anchors.left: parent.left
-            anchors.leftMargin: 8
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 6
-            spacing: 5
-            AppIcon { glyph: Icons.pin; size: 12; anchors.verticalCenter: parent.verticalCenter }
-            Text {
-                text: "PINNED"
-                color: Theme.palette.textMuted
-                font.family: Theme.bodyFamily
-                font.pixelSize: 11
-                font.weight: Font.Bold
-                font.letterSpacing: 0.8
-            }
-        }
-        // Region header.
-        Row {
-            visible: entry.isRegion
-            anchors.left: parent.left
-            anchors.leftMargin: 8
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 7
-            FlagBadge { code: entry.regionCode; width: 16; height: 11; radius: 2; anchors.verticalCenter: parent.verticalCenter }
-            Text {
-                text: entry.regionCode
-                color: Theme.palette.accent
-                font.family: Theme.bodyFamily
-                font.pixelSize: 12
-                font.weight: Font.Bold
-                anchors.verticalCenter: parent.verticalCenter
-            }
-            Text {
-                width: parent.width - 80
-                text: entry.label
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                color: Theme.palette.textMuted
-                font.family: Theme.bodyFamily
-                font.pixelSize: 12
-                anchors.verticalCenter: parent.verticalCenter
-            }
-        }
-        // The all-channels row and categories.
-        Item {
-            visible: !entry.isHeader && !entry.isRegion
+        Loader {
             anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 8
+            // Only the look of this entry's kind is built.
+            sourceComponent: entry.isHeader ? pinnedHeader : (entry.isRegion ? regionHeader : categoryLook)
+        }
+    }
+
+    Component {
+        id: pinnedHeader
+        Item {
+            Row {
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 6
+                spacing: 5
+                AppIcon { glyph: Icons.pin; size: 12; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: "PINNED"
+                    color: Theme.palette.textMuted
+                    font.family: Theme.bodyFamily
+                    font.pixelSize: 11
+                    font.weight: Font.Bold
+                    font.letterSpacing: 0.8
+                }
+            }
+        }
+    }
+    Component {
+        id: regionHeader
+        Item {
+            Row {
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 7
+                FlagBadge { code: entry.regionCode; width: 16; height: 11; radius: 2; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: entry.regionCode
+                    color: Theme.palette.accent
+                    font.family: Theme.bodyFamily
+                    font.pixelSize: 12
+                    font.weight: Font.Bold
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    width: parent.width - 80
+                    text: entry.label
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: Theme.palette.textMuted
+                    font.family: Theme.bodyFamily
+                    font.pixelSize: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
+    }
+    Component {
+        id: categoryLook
+        Item {
             AppIcon {
                 id: pinIcon
+                x: 8
                 visible: entry.pinned
                 glyph: Icons.pin
                 size: 14
@@ -102,8 +113,9 @@ FocusableCard {
             }
             FlagBadge {
                 id: flag
+                x: 8
                 visible: !entry.pinned && entry.kind === "category" && entry.regionCode !== ""
-                code: entry.regionCode
+                code: visible ? entry.regionCode : ""
                 width: 17
                 height: 12
                 radius: 2
@@ -111,7 +123,7 @@ FocusableCard {
             }
             Text {
                 anchors.left: parent.left
-                anchors.leftMargin: pinIcon.visible || flag.visible ? 24 : 0
+                anchors.leftMargin: pinIcon.visible || flag.visible ? 32 : 8
                 anchors.right: countText.left
                 anchors.rightMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
@@ -127,6 +139,7 @@ FocusableCard {
             Text {
                 id: countText
                 anchors.right: parent.right
+                anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 text: entry.count
                 color: entry.selected ? Theme.palette.accent : Theme.palette.textMuted

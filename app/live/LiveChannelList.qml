@@ -19,7 +19,7 @@ FocusScope {
         clip: true
         model: list.live.channels
         reuseItems: true
-        cacheBuffer: list.rowHeight * 4
+        cacheBuffer: list.rowHeight
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
         delegate: LiveChannelRow {
@@ -33,7 +33,7 @@ FocusScope {
         // A new list starts at its top.
         Connections {
             target: list.live.channels
-            function onModelReset() { view.positionViewAtBeginning() }
+            function onListReplaced() { view.positionViewAtBeginning() }
         }
 
         function focusRow(row) {

@@ -71,11 +71,27 @@ void CategoryColumnModel::rebuild(const LiveFilterResult &result, const QStringL
         m_result = result;
         return;
     }
-    beginResetModel();
-    m_result = result;
-    m_pinned = pinned;
-    m_entries = std::move(entries);
-    endResetModel();
+    // In place, as the channel rows: the view keeps the delegates it has.
+    const int oldCount = rowCount();
+    const int newCount = int(entries.size());
+    const auto take = [&] {
+        m_result = result;
+        m_pinned = pinned;
+        m_entries = std::move(entries);
+    };
+    if (newCount < oldCount) {
+        beginRemoveRows({}, newCount, oldCount - 1);
+        take();
+        endRemoveRows();
+    } else if (newCount > oldCount) {
+        beginInsertRows({}, oldCount, newCount - 1);
+        take();
+        endInsertRows();
+    } else {
+        take();
+    }
+    if (std::min(oldCount, newCount) > 0)
+        Q_EMIT dataChanged(index(0), index(std::min(oldCount, newCount) - 1));
 }
 
 void CategoryColumnModel::setCurrentChoice(const QString &categoryFilter, bool customFilterApplies)

@@ -82,10 +82,26 @@ void LiveChannelModel::setResult(const LiveFilterResult &result)
         m_result = result;
         return;
     }
-    beginResetModel();
-    m_result = result;
+    // Another list: the rows are updated in place (the surplus removed or added at the end) so
+    // that the view rebinds the delegates it has instead of building them all again.
+    const int oldCount = rowCount();
+    const int newCount = int(result.filteredCount());
+    if (newCount < oldCount) {
+        beginRemoveRows({}, newCount, oldCount - 1);
+        m_result = result;
+        endRemoveRows();
+    } else if (newCount > oldCount) {
+        beginInsertRows({}, oldCount, newCount - 1);
+        m_result = result;
+        endInsertRows();
+    } else {
+        m_result = result;
+    }
     m_now = QDateTime::currentDateTimeUtc();
-    endResetModel();
+    const int kept = std::min(oldCount, newCount);
+    if (kept > 0)
+        Q_EMIT dataChanged(index(0), index(kept - 1));
+    Q_EMIT listReplaced();
 }
 
 void LiveChannelModel::setGuide(GuidePtr guide)

@@ -2,7 +2,7 @@
 
 // The rows of a live channel list: the filtered channels of the latest pass, each with its logo,
 // quality, group and current programme, and whether it is selected or a favourite. A new pass
-// resets the model; selection, favourites, a new guide and the clock only change rows' data, so
+// replaces the rows; selection, favourites, a new guide and the clock only change rows' data, so
 // the view keeps its focus and scroll position.
 
 #include "epgguide.h"
@@ -54,6 +54,10 @@ public:
     const PlaylistEntry &entryAt(int row) const { return m_result.filteredEntry(row); }
     // Row of the channel at this position of the library's live list, -1 when not listed.
     int rowOfPosition(qsizetype position) const;
+
+Q_SIGNALS:
+    // The rows now show another list (a pass changed it): views go back to its top.
+    void listReplaced();
 
 private:
     void rowsChanged(const QList<int> &roles);

@@ -28,10 +28,7 @@ LiveTvScreenState::LiveTvScreenState(QObject *parent)
 {
     m_searchDebounce.setSingleShot(true);
     m_searchDebounce.setInterval(searchDebounceMs);
-    connect(&m_searchDebounce, &QTimer::timeout, this, [this] {
-        m_choices.searchText = m_pendingSearch;
-        runPass(false);
-    });
+    connect(&m_searchDebounce, &QTimer::timeout, this, [this] { commitSearch(m_pendingSearch); });
     connect(&m_shortGuides, &ShortGuideLoader::cacheChanged, this, [this](const QString &id) {
         if (m_selected && m_selected->id == id)
             Q_EMIT selectionChanged();
@@ -62,7 +59,7 @@ void LiveTvScreenState::setLibrary(const QVariant &value)
             m_index = std::move(index);
             m_indexing = false;
             qCDebug(lcLive) << "index of" << m_index->size() << "channels ready";
-            runPass(true);
+            runPass(true, true);
         });
 }
 
@@ -172,11 +169,11 @@ void LiveTvScreenState::setGroupFilterText(const QString &text)
     if (text == m_groupFilterText)
         return;
     m_groupFilterText = text;
-    m_columnModel->rebuild(m_result, m_pinned ? *m_pinned : QStringList(), m_groupFilterText);
+    updateCategoryColumn();
     Q_EMIT changed();
 }
 
-void LiveTvScreenState::runPass(bool inputUpdate)
+void LiveTvScreenState::runPass(bool inputUpdate, bool spreadUi)
 {
     if (!m_index) {
         // No index yet: the choices wait for it; the first pass runs when it arrives.
@@ -189,14 +186,22 @@ void LiveTvScreenState::runPass(bool inputUpdate)
     m_choices.regionFilter = m_result.regionFilter;
     m_choices.categoryFilter = m_result.categoryFilter;
     m_channelModel->setResult(m_result);
-    m_columnModel->rebuild(m_result, m_pinned ? *m_pinned : QStringList(), m_groupFilterText);
-    m_columnModel->setCurrentChoice(m_choices.categoryFilter, !customFilterName().isEmpty());
+    if (spreadUi)
+        QTimer::singleShot(40, this, &LiveTvScreenState::updateCategoryColumn);
+    else
+        updateCategoryColumn();
     if (inputUpdate && !m_selected && m_result.filteredCount() > 0) {
         setSelected(m_result.filteredEntry(0));
         loadShortEpg(*m_selected);
     }
     Q_EMIT changed();
     Q_EMIT passCompleted();
+}
+
+void LiveTvScreenState::updateCategoryColumn()
+{
+    m_columnModel->rebuild(m_result, m_pinned ? *m_pinned : QStringList(), m_groupFilterText);
+    m_columnModel->setCurrentChoice(m_choices.categoryFilter, !customFilterName().isEmpty());
 }
 
 QVariantList LiveTvScreenState::regionOptions() const
@@ -346,6 +351,12 @@ void LiveTvScreenState::scheduleLiveSearch(const QString &text)
 {
     m_pendingSearch = text;
     m_searchDebounce.start();
+}
+
+void LiveTvScreenState::commitSearch(const QString &text)
+{
+    m_choices.searchText = text;
+    runPass(false);
 }
 
 void LiveTvScreenState::setSelected(const PlaylistEntry &entry)

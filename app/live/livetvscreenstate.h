@@ -156,6 +156,8 @@ public:
     Q_INVOKABLE bool saveCustomFilter(const QString &name, const QString &keyword, const QStringList &categories);
     Q_INVOKABLE void resetFilters();
     Q_INVOKABLE void scheduleLiveSearch(const QString &text);
+    // What the debounce does when it fires: the text becomes the search and the pass runs.
+    Q_INVOKABLE void commitSearch(const QString &text);
 
     // Channel actions.
     Q_INVOKABLE void selectChannel(int row);
@@ -194,8 +196,11 @@ Q_SIGNALS:
 
 private:
     // One pass over the current choices. `inputUpdate`: the home shell's values changed (or the
-    // first index arrived), after which the first channel is selected when none is.
-    void runPass(bool inputUpdate);
+    // first index arrived), after which the first channel is selected when none is. `spreadUi`:
+    // the category column follows in the next turn of the event loop, so that a new library's
+    // first rows and its column are not built in one stall.
+    void runPass(bool inputUpdate, bool spreadUi = false);
+    void updateCategoryColumn();
     void setSelected(const PlaylistEntry &entry);
     void setLastOpened(std::optional<PlaylistEntry> entry);
 

@@ -73,25 +73,32 @@ Item {
         objectName: "focusRing"
         anchors.fill: parent
         visible: card.showFocusDecoration && card.activeFocus
-        // The glow: a few widening outlines fading out, in the focus colour at alpha 0.28.
-        Repeater {
-            model: 4
-            Rectangle {
-                required property int index
-                anchors.fill: parent
-                anchors.margins: -(1.5 + index * 1.6)
-                radius: card.radius + 1.5 + index * 1.6
-                color: "transparent"
-                border.width: 1.6
-                border.color: Qt.rgba(card.focusColor.r, card.focusColor.g, card.focusColor.b, 0.28 * (1 - index / 4))
-            }
-        }
-        Rectangle {
+        // Built only while shown: long lists create many cards and few ever take the focus.
+        Loader {
             anchors.fill: parent
-            radius: card.radius
-            color: "transparent"
-            border.width: 2.2
-            border.color: card.focusColor
+            active: focusRing.visible
+            sourceComponent: Item {
+                // The glow: a few widening outlines fading out, in the focus colour at alpha 0.28.
+                Repeater {
+                    model: 4
+                    Rectangle {
+                        required property int index
+                        anchors.fill: parent
+                        anchors.margins: -(1.5 + index * 1.6)
+                        radius: card.radius + 1.5 + index * 1.6
+                        color: "transparent"
+                        border.width: 1.6
+                        border.color: Qt.rgba(card.focusColor.r, card.focusColor.g, card.focusColor.b, 0.28 * (1 - index / 4))
+                    }
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: card.radius
+                    color: "transparent"
+                    border.width: 2.2
+                    border.color: card.focusColor
+                }
+            }
         }
     }
 
