@@ -150,6 +150,7 @@ Item {
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
+                    objectName: "tracksButton"
                     icon: "subtitles"; tooltip: "Audio & Subtitles"
                     onPressed: bar.ui.showTracksSheet()
                     onFocused: bar.st.showControls(false)

@@ -37,12 +37,11 @@ Rectangle {
     ToolTip.text: button.tooltip
     ToolTip.delay: 500
 
+    // Key-down only: a held key runs it once; its repeats pass on.
     Keys.onPressed: event => {
-        if (event.key === Qt.Key_Select || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            event.accepted = true
+        const activate = event.key === Qt.Key_Select || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+        event.accepted = activate && !event.isAutoRepeat
+        if (event.accepted)
             button.pressed()
-        } else {
-            event.accepted = false
-        }
     }
 }

@@ -30,12 +30,11 @@ Rectangle {
         textFormat: Text.PlainText
     }
     TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: chip.pressed() }
+    // Key-down only: a held key runs it once; its repeats pass on.
     Keys.onPressed: event => {
-        if (event.key === Qt.Key_Select || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            event.accepted = true
+        const activate = event.key === Qt.Key_Select || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+        event.accepted = activate && !event.isAutoRepeat
+        if (event.accepted)
             chip.pressed()
-        } else {
-            event.accepted = false
-        }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Zelvani.Playback
 import QtQuick.Controls
 import Zelvani.Controls
@@ -19,16 +20,35 @@ FocusScope {
     clip: true
 
     function runBack() { viewState.backAction(ui.fullLayout) }
-    function moveFocus(forward) {
-        const next = ui.nextItemInFocusChain(forward)
-        if (next && overlay.contains(overlay.mapFromItem(next, 0, 0)))
-            next.forceActiveFocus()
-        else
-            playPause.forceActiveFocus()
+    function holds(item) {
+        for (let p = item; p; p = p.parent) {
+            if (p === ui)
+                return true
+        }
+        return false
+    }
+    // Full layout: an arrow moves from the focused control to its neighbour that way and never
+    // leaves the player; without a focused control it lands on Play/Pause (Retry under an error).
+    function moveFocus(direction) {
+        const focused = ui.Window.activeFocusItem
+        if (focused && focused !== ui && ui.holds(focused))
+            FocusNavigator.move(ui, direction)
+        else if (errorPanel.visible)
+            retry.forceActiveFocus(Qt.TabFocusReason)
+        else if (ui.overlayUp)
+            playPause.forceActiveFocus(Qt.TabFocusReason)
     }
 
     focus: true
-    Component.onCompleted: if (fullLayout) ui.forceActiveFocus()
+    // The full layout keeps Tab and the arrows inside the player (a focus fence). The embedded
+    // preview is one focus stop while its controls are hidden; focusing it shows them.
+    activeFocusOnTab: !fullLayout && !viewState.controlsShown
+    onFullLayoutChanged: FocusNavigator.setFence(ui, fullLayout)
+    Component.onCompleted: {
+        FocusNavigator.setFence(ui, fullLayout)
+        if (fullLayout)
+            ui.forceActiveFocus()
+    }
     onActiveFocusChanged: {
         if (activeFocus && !fullLayout && !viewState.controlsShown)
             viewState.showControls(true)
@@ -36,10 +56,21 @@ FocusScope {
     Keys.onPressed: event => {
         const handled = viewState.handlePlayerKey(event.key, event.modifiers, event.isAutoRepeat, ui.fullLayout)
         event.accepted = handled
-        if (!handled && ui.fullLayout && viewState.controlsShown && !event.isAutoRepeat) {
-            if (event.key === Qt.Key_Right || event.key === Qt.Key_Down) { ui.moveFocus(true); event.accepted = true }
-            else if (event.key === Qt.Key_Left || event.key === Qt.Key_Up) { ui.moveFocus(false); event.accepted = true }
+        const directions = {}
+        directions[Qt.Key_Left] = FocusNavigator.Left
+        directions[Qt.Key_Right] = FocusNavigator.Right
+        directions[Qt.Key_Up] = FocusNavigator.Up
+        directions[Qt.Key_Down] = FocusNavigator.Down
+        if (!handled && ui.fullLayout && event.key in directions && (event.modifiers & ~Qt.KeypadModifier) === 0) {
+            event.accepted = true
+            if (viewState.controlsShown)
+                ui.moveFocus(directions[event.key])
+            return
         }
+        // Toolkit buttons (the error panel's Back) take Return, Enter and Select as Space.
+        const activate = event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select
+        if (!handled && activate && !event.isAutoRepeat)
+            event.accepted = FocusNavigator.pressButton(ui.Window.activeFocusItem)
     }
     Connections {
         target: ui.viewState

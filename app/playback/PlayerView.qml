@@ -44,6 +44,8 @@ FocusScope {
                 playerView.backHandler()
             else if (playerView.pageStack)
                 playerView.pageStack.pop()
+            else if (Routes.depth > 0)
+                Routes.pop(undefined)
         }
         onFullscreenRouteRequested: playerView.pushRoute()
     }

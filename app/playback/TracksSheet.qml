@@ -1,98 +1,117 @@
 import QtQuick
 import Zelvani.Playback
-import QtQuick.Controls
 import Zelvani.Controls
 
-// "Audio & Subtitles": the engine's track lists as read when the sheet opens.
-Popup {
+// "Audio & Subtitles": the engine's track lists as read when the sheet opens. Built on the popup
+// base, so it takes the focus (on the selected track), keeps Tab and the arrows inside, and
+// Escape or Back close it without reaching the screen behind.
+AppPopup {
     id: sheet
     required property PlayerViewState viewState
-    readonly property color surfaceColor: Theme.palette.surface
-    readonly property color textColor: Theme.palette.text
-    readonly property color mutedColor: Theme.palette.textMuted
     property var audio: []
     property var subtitles: []
 
+    bottomSheet: true
+
     function openSheet() {
-        audio = viewState.audioTrackChoices()
-        subtitles = viewState.subtitleTrackChoices()
-        open()
+        sheet.audio = sheet.viewState.audioTrackChoices()
+        sheet.subtitles = sheet.viewState.subtitleTrackChoices()
+        sheet.initialFocusItem = sheet.selectedChip()
+        sheet.open()
+    }
+    function selectedChip() {
+        for (const list of [{ model: sheet.audio, repeater: audioChips }, { model: sheet.subtitles, repeater: subtitleChips }]) {
+            for (let i = 0; i < list.model.length; ++i) {
+                if (list.model[i].selected)
+                    return list.repeater.itemAt(i)
+            }
+        }
+        return null
     }
 
-    parent: Overlay.overlay
-    modal: true
-    width: parent ? parent.width : 400
-    height: Math.min(content.implicitHeight + 48, parent ? parent.height * 0.7 : 400)
-    x: 0
-    y: parent ? parent.height - height : 0
-    padding: 24
-    background: Rectangle {
-        color: sheet.surfaceColor
-        radius: 18
-        Rectangle { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } height: 18; color: parent.color }
-    }
+    // The controls behind stay up while the sheet is open, so the focus can go back to the
+    // button that opened it.
+    onAboutToHide: sheet.viewState.showControls(false)
 
-    component Choice: Rectangle {
+    component Choice: FocusableCard {
         id: choice
         property string label
         property bool selected
-        signal picked()
+        radius: 16
         implicitWidth: choiceText.implicitWidth + 24
         implicitHeight: 32
-        radius: 16
-        color: selected ? "#E11D48" : Qt.rgba(1, 1, 1, activeFocus ? 0.16 : 0.06)
-        activeFocusOnTab: true
-        Text {
-            id: choiceText
-            anchors.centerIn: parent
-            text: choice.label
-            color: choice.selected ? "white" : sheet.textColor
-            font.pixelSize: 13
-            textFormat: Text.PlainText
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            color: choice.selected ? Theme.brand : Qt.rgba(Theme.palette.text.r, Theme.palette.text.g, Theme.palette.text.b, 0.06)
+            Text {
+                id: choiceText
+                anchors.centerIn: parent
+                text: choice.label
+                color: choice.selected ? "white" : Theme.palette.text
+                font.pixelSize: 13
+                textFormat: Text.PlainText
+            }
         }
-        TapHandler { onTapped: choice.picked() }
-        Keys.onReturnPressed: choice.picked()
-        Keys.onEnterPressed: choice.picked()
     }
 
-    contentItem: Flickable {
+    Flickable {
+        id: scroller
+        width: sheet.availableWidth
+        height: Math.min(content.implicitHeight, sheet.areaHeight * 0.9 - sheet.topPadding - sheet.bottomPadding)
         contentHeight: content.implicitHeight
         clip: true
         Column {
             id: content
-            width: parent.width
+            width: scroller.width
             spacing: 10
-            Text { text: "Audio & Subtitles"; color: sheet.textColor; font.bold: true; font.pixelSize: 18; font.family: Theme.displayFamily }
-            Text { text: "AUDIO"; color: sheet.mutedColor; font.bold: true; font.pixelSize: 11 }
+            Text {
+                text: "Audio & Subtitles"
+                color: Theme.palette.text
+                font.bold: true; font.pixelSize: 18; font.family: Theme.displayFamily
+            }
+            Text { text: "AUDIO"; color: Theme.palette.textMuted; font.bold: true; font.pixelSize: 11 }
             Flow {
                 width: parent.width
                 spacing: 8
                 Repeater {
+                    id: audioChips
                     model: sheet.audio
                     delegate: Choice {
                         required property var modelData
+                        objectName: "audioChoice"
                         label: modelData.label
                         selected: modelData.selected
-                        onPicked: { sheet.viewState.selectAudioTrack(modelData.id); sheet.close() }
+                        onActivated: { sheet.viewState.selectAudioTrack(modelData.id); sheet.close() }
                     }
                 }
             }
-            Text { visible: sheet.audio.length === 0; text: "Default audio track"; color: sheet.mutedColor; font.pixelSize: 13 }
-            Text { text: "SUBTITLES"; color: sheet.mutedColor; font.bold: true; font.pixelSize: 11 }
+            Text {
+                visible: sheet.audio.length === 0
+                text: "Default audio track"
+                color: Theme.palette.textMuted; font.pixelSize: 13
+            }
+            Text { text: "SUBTITLES"; color: Theme.palette.textMuted; font.bold: true; font.pixelSize: 11 }
             Flow {
                 width: parent.width
                 spacing: 8
                 Repeater {
+                    id: subtitleChips
                     model: sheet.subtitles
                     delegate: Choice {
                         required property var modelData
+                        objectName: "subtitleChoice"
                         label: modelData.label
                         selected: modelData.selected
-                        onPicked: { sheet.viewState.selectSubtitleTrack(modelData.id); sheet.close() }
+                        onActivated: { sheet.viewState.selectSubtitleTrack(modelData.id); sheet.close() }
                     }
                 }
             }
-            Text { visible: sheet.subtitles.length === 0; text: "No embedded subtitle tracks"; color: sheet.mutedColor; font.pixelSize: 13 }
+            Text {
+                visible: sheet.subtitles.length === 0
+                text: "No embedded subtitle tracks"
+                color: Theme.palette.textMuted; font.pixelSize: 13
+            }
         }
     }
 }

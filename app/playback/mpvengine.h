@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
 struct mpv_handle;
 struct mpv_event;
 
@@ -25,6 +26,8 @@ struct MediaEngineConfig {
                                      QStringLiteral("tls"), QStringLiteral("data"), QStringLiteral("file"),
                                      QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("crypto")};
     QString logLevel = QStringLiteral("error");
+    // Stay on the last picture at the end instead of closing the stream (the trailer's Replay).
+    bool keepOpen = false;
 };
 
 // The core handle, shared by the engine and its render context (which must go first). The last
@@ -56,6 +59,9 @@ public:
     void selectSubtitleTrack(const QString &id) override;
     void setProperty(const QString &name, const QString &value) override;
     void dispose() override;
+    void play() override;
+    void appendAudioFile(const QString &url) override;
+    void addAudioTrack(const QString &url) override;
 
     QList<MediaTrack> audioTracks() const override { return m_audioTracks; }
     QList<MediaTrack> subtitleTracks() const override { return m_subtitleTracks; }
@@ -69,6 +75,8 @@ public:
 
     // For the video surface: the core handle (null once disposed) and the render context's life.
     MpvCorePtr core() const { return m_core; }
+    // Opens wait for renderContextReady(), at most renderContextWaitMs from when they are queued.
+    static constexpr int renderContextWaitMs = 1500;
     void expectRenderContext();
     void renderContextReady();
     // A new picture was drawn (not a redraw of the last one).
@@ -80,6 +88,7 @@ private:
     void handleEvent(const mpv_event &event);
     void handleEndFile(const mpv_event &event);
     void loadPending();
+    void holdForRenderContext();
     void finishOpen(qint64 entryId, const QString &failure);
     void updateFlags();
     void command(const QList<QByteArray> &args);
@@ -88,6 +97,7 @@ private:
     MpvCorePtr m_core;
     bool m_started = false;
     bool m_waitForRenderContext = false;
+    QTimer *m_renderContextWait = nullptr;
 
     // The latest open; events of other entries are stale.
     qint64 m_currentEntry = -1;

@@ -1,15 +1,17 @@
 #pragma once
 
-// The state and the operations of one player view: inputs from the screen, the engine instance it
-// owns, the opens with their generation number, failover and live reconnects, and every control
-// operation of the overlay, the keys and the gestures. QML only lays it out and binds to it.
+// The state of one player view: inputs from the screen, the engine instance it owns, the opens
+// with their generation number and the engine's reports. It composes the stream failover
+// (playerstreams.h), the overlay's state and controls (playeroverlay.h) and the key table and
+// gesture geometry (playerkeys.h), and offers them to QML, which only lays out and binds.
 
 #include "librarymodel.h"
 #include "mediaengine.h"
+#include "playerentry.h"
+#include "playerkeys.h"
+#include "playeroverlay.h"
+#include "playerstreams.h"
 
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QQmlParserStatus>
 #include <QTimer>
 #include <QVariant>
@@ -21,17 +23,6 @@
 namespace zelvani {
 
 class ScreenSaverInhibitor;
-
-// Releases an engine instance: volume 0, pause, 60 ms, stop, dispose; each step's failure is
-// skipped. Runs detached; the instance lives until the last step.
-void releasePlayer(std::shared_ptr<MediaEngine> player);
-
-bool hasAlternateStream(const PlaylistEntry &entry);
-QString formatPlaybackTime(double seconds);
-QString formatPlaybackRate(double rate);
-
-// Reads a PlaylistEntry from what QML hands over: the record itself or a map of its fields.
-std::optional<PlaylistEntry> entryFromVariant(const QVariant &value);
 
 class PlayerViewState : public QObject, public QQmlParserStatus
 {
@@ -101,49 +92,49 @@ public:
     Q_PROPERTY(QString errorText READ errorText NOTIFY uiChanged FINAL)
     QString errorText() const { return m_errorText; }
     Q_PROPERTY(QString osdText READ osdText NOTIFY uiChanged FINAL)
-    QString osdText() const { return m_osdText; }
+    QString osdText() const { return m_overlay.osdText(); }
     Q_PROPERTY(QString osdIcon READ osdIcon NOTIFY uiChanged FINAL)
-    QString osdIcon() const { return m_osdIcon; }
+    QString osdIcon() const { return m_overlay.osdIcon(); }
     Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY uiChanged FINAL)
-    bool controlsShown() const { return m_controlsShown; }
+    bool controlsShown() const { return m_overlay.controlsShown(); }
     Q_PROPERTY(bool isHls READ isHls NOTIFY uiChanged FINAL)
     bool isHls() const { return m_isHls; }
     Q_PROPERTY(double volume READ volume NOTIFY uiChanged FINAL)
-    double volume() const { return m_volume; }
-    double lastVolume() const { return m_lastVolume; }
+    double volume() const { return m_overlay.volume(); }
+    double lastVolume() const { return m_overlay.lastVolume(); }
     Q_PROPERTY(double speed READ speed NOTIFY uiChanged FINAL)
-    double speed() const { return m_speed; }
+    double speed() const { return m_overlay.speed(); }
     Q_PROPERTY(QString speedLabel READ speedLabel NOTIFY uiChanged FINAL)
-    QString speedLabel() const { return formatPlaybackRate(m_speed); }
+    QString speedLabel() const { return formatPlaybackRate(m_overlay.speed()); }
     Q_PROPERTY(int aspectIndex READ aspectIndex NOTIFY uiChanged FINAL)
-    int aspectIndex() const { return m_aspectIndex; }
+    int aspectIndex() const { return m_overlay.aspectIndex(); }
     Q_PROPERTY(QString aspectLabel READ aspectLabel NOTIFY uiChanged FINAL)
-    QString aspectLabel() const;
+    QString aspectLabel() const { return m_overlay.aspectLabel(); }
     // Duration known (at least one whole second): seek controls instead of previous/next.
     Q_PROPERTY(bool hasDuration READ hasDuration NOTIFY uiChanged FINAL)
-    bool hasDuration() const { return m_duration >= 1.0; }
+    bool hasDuration() const { return m_overlay.duration() >= 1.0; }
     Q_PROPERTY(bool fullscreenUp READ fullscreenUp NOTIFY uiChanged FINAL)
     bool fullscreenUp() const { return m_fullscreenUp; }
     Q_PROPERTY(int changeCounter READ changeCounter NOTIFY changeCounterChanged FINAL)
     int changeCounter() const { return m_changeCounter; }
     Q_PROPERTY(int generation READ generation NOTIFY uiChanged FINAL)
     int generation() const { return m_generation; }
-    int reconnectAttempts() const { return m_reconnectAttempts; }
-    bool alternateTried() const { return m_alternateTried; }
-    double position() const { return m_position; }
-    double duration() const { return m_duration; }
-    bool volumeDragging() const { return m_volumeDragging; }
-    bool seekDragging() const { return m_seekDragging; }
+    int reconnectAttempts() const { return m_failover.reconnectAttempts(); }
+    bool alternateTried() const { return m_failover.alternateTried(); }
+    double position() const { return m_overlay.position(); }
+    double duration() const { return m_overlay.duration(); }
+    bool volumeDragging() const { return m_overlay.volumeDragging(); }
+    bool seekDragging() const { return m_overlay.seekDragging(); }
 
     // The notifiers: only the seek row and the volume slider listen to these.
     Q_PROPERTY(double positionNotifier READ positionNotifier NOTIFY positionNotifierChanged FINAL)
-    double positionNotifier() const { return m_positionNotifier; }
+    double positionNotifier() const { return m_overlay.positionNotifier(); }
     Q_PROPERTY(double durationNotifier READ durationNotifier NOTIFY durationNotifierChanged FINAL)
-    double durationNotifier() const { return m_durationNotifier; }
+    double durationNotifier() const { return m_overlay.durationNotifier(); }
     Q_PROPERTY(double volumeNotifier READ volumeNotifier NOTIFY volumeNotifierChanged FINAL)
-    double volumeNotifier() const { return m_volumeNotifier; }
+    double volumeNotifier() const { return m_overlay.volumeNotifier(); }
     Q_PROPERTY(double seekDragValue READ seekDragValue NOTIFY positionNotifierChanged FINAL)
-    double seekDragValue() const { return m_seekDragValue; }
+    double seekDragValue() const { return m_overlay.seekDragValue(); }
 
     // Lifecycle.
     void classBegin() override {}
@@ -220,16 +211,11 @@ private:
     void connectEngine();
     void onPlaying(bool playing);
     void onBuffering(bool buffering);
-    void onVolume(double volume);
-    void onPosition(double position);
     void onDuration(double duration);
     void onError(const QString &text);
     void onEndOfFile();
-    void setPositionNotifier(double value);
-    void setDurationNotifier(double value);
-    void setVolumeNotifier(double value);
-    QString currentStreamUrl() const;
     void updateScreenSaver();
+    PlayerKeyContext keyContext(bool fullLayout) const;
 
     static EngineFactory s_engineFactory;
 
@@ -258,41 +244,21 @@ private:
     };
     AppliedInputs m_applied;
 
-    QTimer m_hideTimer;
-    QTimer m_osdTimer;
+    PlayerOverlayState m_overlay;
+    StreamFailover m_failover;
     QTimer m_reconnectTimer;
     int m_reconnectGeneration = 0;
 
     bool m_playing = false;
     bool m_buffering = false;
-    double m_volume = 100;
-    double m_lastVolume = 100;
-    bool m_volumeDragging = false;
-    double m_speed = 1.0;
-    double m_position = 0;
-    double m_duration = 0;
-    bool m_seekDragging = false;
-    double m_seekDragValue = 0;
-    double m_positionNotifier = 0;
-    double m_durationNotifier = 0;
-    double m_volumeNotifier = 100;
     int m_changeCounter = 0;
-    QElapsedTimer m_lastPositionPublish;
     QString m_errorText;
-    QString m_osdText;
-    QString m_osdIcon;
-    bool m_controlsShown = true;
-    bool m_alternateTried = false;
     bool m_isHls = false;
-    // Which of the entry's two URLs the latest open used.
-    bool m_openedAlternate = false;
-    int m_reconnectAttempts = 0;
     int m_generation = 0;
     int m_failureHandledGeneration = -1;
-    int m_aspectIndex = 0;
+    // The generation whose open has not completed yet, or -1.
+    int m_openInFlight = -1;
     bool m_fullscreenUp = false;
-    double m_dragStartVolume = 100;
-    double m_dragStartY = 0;
 };
 
 } // namespace zelvani

@@ -10,7 +10,7 @@
 #include "rootappstate.h"
 #include "settingsstore.h"
 #include "testhttpserver.h"
-#include "../playback/waituntil.h"
+#include "waituntil.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "livefixtures.h"
 #include "livetvscreenstate.h"
 #include "testhttpserver.h"
-#include "../playback/waituntil.h"
+#include "waituntil.h"
 #include "xtreamclient.h"
 
 #include <QDateTime>

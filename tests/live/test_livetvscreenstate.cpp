@@ -5,7 +5,7 @@
 #include "livefixtures.h"
 #include "livetvscreenstate.h"
 #include "playerviewstate.h"
-#include "../playback/waituntil.h"
+#include "waituntil.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

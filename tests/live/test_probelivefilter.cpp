@@ -1,6 +1,6 @@
 // zelvani-probe live-filter agrees with the Live TV tab: the same playlist file and the same
 // choices give the same options, categories, filters left and channel names.
-#include "../playback/waituntil.h"
+#include "waituntil.h"
 #include "livefixtures.h"
 #include "livetvscreenstate.h"
 #include "m3uparser.h"

@@ -244,3 +244,32 @@ TEST(MpvEngine, StreamThatDropsMidwayEnds)
     ASSERT_TRUE(ends.wait(30000) || !ends.isEmpty() || !errors.isEmpty());
     EXPECT_GE(server.requestCount(QStringLiteral("/drop.ts")), 2); // the engine's own retry
 }
+
+TEST(MpvEngine, OpenWaitsForTheRenderContextFromWhenItIsQueued)
+{
+    const StreamFixtures &fx = StreamFixtures::get();
+    ASSERT_TRUE(fx.ok) << fx.error.toStdString();
+    TestHttpServer server;
+    server.route(QStringLiteral("/live/1.ts"), TestHttpResponse::make(200, fixtureBytes(fx.tsPath), "video/mp2t"));
+    const QString path = QStringLiteral("/live/1.ts");
+
+    // A surface made long before the first open (a preview with nothing to play yet): the first
+    // open still waits for its render context, not only until the surface is 1.5 s old.
+    auto engine = startedPlayerEngine();
+    engine->expectRenderContext();
+    QTest::qWait(1700);
+    const QFuture<void> open = engine->open(server.url(path), userAgent);
+    QTest::qWait(300);
+    EXPECT_EQ(server.requestCount(path), 0);
+    engine->renderContextReady();
+    ASSERT_TRUE(waitForFuture(open, 15000));
+    EXPECT_TRUE(futureErrorMessage(open).isEmpty());
+    EXPECT_GE(server.requestCount(path), 1);
+
+    // A surface that is never drawn holds the open back for a short while only.
+    auto undrawn = startedPlayerEngine();
+    undrawn->expectRenderContext();
+    const QFuture<void> late = undrawn->open(server.url(path), userAgent);
+    ASSERT_TRUE(waitForFuture(late, 15000));
+    EXPECT_TRUE(futureErrorMessage(late).isEmpty());
+}

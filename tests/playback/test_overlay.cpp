@@ -1,82 +1,15 @@
 // test-labels: gui
 // The overlay's layout rules and the keys as they arrive through the window, over a scripted
 // engine.
-#include "fakeengine.h"
-#include "playerviewstate.h"
+#include "overlayharness.h"
+#include "waituntil.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
-
-#include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Zelvani_PlaybackPlugin)
 Q_IMPORT_QML_PLUGIN(Zelvani_ControlsPlugin)
 
 using namespace zelvani;
-
-namespace {
-
-struct Overlay {
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
-    PlayerViewState *state = nullptr;
-    QQuickItem *view = nullptr;
-    FakeEngine *fake = nullptr;
-
-    Overlay(int w, int h, const QString &kind, bool standalone, bool handlers, bool hasEntry = true)
-    {
-        PlayerViewState::setEngineFactory([this] {
-            auto e = std::make_shared<FakeEngine>();
-            fake = e.get();
-            return std::shared_ptr<MediaEngine>(e);
-        });
-        const QString entry = hasEntry ? QStringLiteral("({ id: \"e1\", title: \"Entry\", url: \"http://p/1.ts\", kind: \"%1\" })").arg(kind)
-                                       : QStringLiteral("null");
-        const QString cb = handlers ? QStringLiteral("previousHandler: function() {}\n nextHandler: function() {}") : QString();
-        const QString qml = QStringLiteral(R"(
-import QtQuick
-import Zelvani.Playback
-Window {
-    width: %1; height: %2; visible: true
-    PlayerView { objectName: "player"; anchors.fill: parent; standalone: %3; entry: %4
-        %5 }
-})")
-                                .arg(w)
-                                .arg(h)
-                                .arg(standalone ? "true" : "false", entry, cb);
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/overlay.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.create()));
-        if (!window) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return;
-        }
-        view = window->findChild<QQuickItem *>(QStringLiteral("player"));
-        state = view->property("viewState").value<PlayerViewState *>();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        if (fake)
-            fake->reportBuffering(false);
-        QCoreApplication::processEvents();
-    }
-    ~Overlay()
-    {
-        window.reset();
-        PlayerViewState::setEngineFactory({});
-    }
-    // Effective visibility of the pane's item of that name.
-    bool shown(const char *name) const
-    {
-        QQuickItem *item = view->findChild<QQuickItem *>(QString::fromLatin1(name));
-        return item && item->isVisible();
-    }
-};
-
-} // namespace
 
 TEST(Overlay, NarrowPreviewMovesSpeedAspectAndReloadToTheCompactRow)
 {
@@ -141,7 +74,7 @@ TEST(Overlay, EmptyStateAndErrorPanel)
 
     Overlay o(800, 450, QStringLiteral("movie"), true, false);
     o.fake->failOpen(0);
-    QTRY_VERIFY_WITH_TIMEOUT(o.shown("errorPanel"), 2000);
+    ASSERT_TRUE(waitUntil([&] { return o.shown("errorPanel"); }, 2000));
 }
 
 TEST(Overlay, FEntersTheFullWindowModeAndEscapeLeavesIt)
@@ -153,10 +86,10 @@ TEST(Overlay, FEntersTheFullWindowModeAndEscapeLeavesIt)
     EXPECT_FALSE(o.state->fullscreenUp());
     QTest::keyClick(o.window.get(), Qt::Key_F);
     EXPECT_TRUE(o.state->fullscreenUp());
-    QTRY_VERIFY_WITH_TIMEOUT(o.window->contentItem()->findChild<QQuickItem *>(QStringLiteral("fullscreenLayer")), 2000);
+    ASSERT_TRUE(waitUntil([&] { return o.window->contentItem()->findChild<QQuickItem *>(QStringLiteral("fullscreenLayer")); }, 2000));
     QTest::qWait(50);
     QTest::keyClick(o.window.get(), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!o.state->fullscreenUp(), 2000);
+    ASSERT_TRUE(waitUntil([&] { return !o.state->fullscreenUp(); }, 2000));
     EXPECT_EQ(o.fake->opens.size(), 1); // never reopened
 
     // A standalone view ignores F.
@@ -182,5 +115,5 @@ TEST(Overlay, ClickOnAButtonRunsItOnceAndDoesNotReachTheGestureLayer)
 
     // A click on the bare video while playing hides the controls at once.
     QTest::mouseClick(o.window.get(), Qt::LeftButton, {}, QPoint(400, 200));
-    QTRY_VERIFY_WITH_TIMEOUT(!o.state->controlsShown(), 1500);
+    ASSERT_TRUE(waitUntil([&] { return !o.state->controlsShown(); }, 1500));
 }

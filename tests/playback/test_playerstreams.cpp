@@ -120,6 +120,26 @@ TEST_F(PlayerStreams, LiveChannelWhoseUrlsAreMissing)
         EXPECT_EQ(r.header("User-Agent"), "ZelvaniPlayer/1.2");
 }
 
+TEST_F(PlayerStreams, DeadTsUrlFailsOverToWorkingHlsWithoutAReconnect)
+{
+    // The engine reports the dead URL twice (the open's failure and an error event): the second
+    // report must not arm a reconnect that reopens the working stream.
+    server.serveDirectory(QStringLiteral("/hls/"), fx.hlsDir);
+    View view(entry(server.url(QStringLiteral("/dead.ts")), server.url(QStringLiteral("/hls/index.m3u8"))));
+    ASSERT_TRUE(waitUntil([&] { return view.state->playing(); }, 15000));
+    const int playlistReads = server.requestCount(QStringLiteral("/hls/index.m3u8"));
+    // Longer than the reconnect delay: a reconnect armed by mistake would have reopened by now.
+    QElapsedTimer t;
+    t.start();
+    waitUntil([&] { return t.elapsed() > 2 * reconnectDelayMs; }, 5000);
+    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join(' ').toStdString();
+    EXPECT_EQ(view.state->generation(), 2);
+    EXPECT_EQ(view.state->reconnectAttempts(), 0);
+    EXPECT_TRUE(view.state->isHls());
+    EXPECT_EQ(server.requestCount(QStringLiteral("/hls/index.m3u8")), playlistReads);
+    EXPECT_EQ(openOrder(server).mid(0, 2), (QStringList{"/dead.ts", "/hls/index.m3u8"}));
+}
+
 TEST_F(PlayerStreams, LiveStreamThatDropsGoesToTheReconnects)
 {
     const QByteArray bytes = fixtureBytes(fx.tsPath);

@@ -149,11 +149,24 @@ TEST(PlayerViewState, MovieWithoutOtherUrlGoesStraightToTheMessage)
 
 TEST(PlayerViewState, OneFailureArrivingTwiceIsHandledOnce)
 {
+    // Both orders of the two reports of one dead URL: the engine sends the open's failure first
+    // and the error event after it, when the failover has already opened the other URL.
+    for (const bool errorFirst : {true, false}) {
+        Harness h(liveEntry());
+        if (errorFirst)
+            h.engine->reportError(QStringLiteral("Playback failed: loading failed"));
+        h.engine->failOpen(0);
+        if (!errorFirst)
+            h.engine->reportError(QStringLiteral("Playback failed: loading failed"));
+        settle(50);
+        EXPECT_EQ(h.engine->opens.size(), 2) << errorFirst;
+        EXPECT_EQ(h.state->generation(), 2) << errorFirst;
+        EXPECT_TRUE(h.messages.isEmpty()) << errorFirst;
+    }
     Harness h(liveEntry());
-    h.engine->reportError(QStringLiteral("Playback failed: loading failed"));
     h.engine->failOpen(0);
     settle(50);
-    EXPECT_EQ(h.engine->opens.size(), 2);
+    ASSERT_EQ(h.engine->opens.size(), 2);
     // The second URL's failure, again twice: one reconnect, not two.
     h.engine->failOpen(1);
     h.engine->reportError(QStringLiteral("Playback failed: loading failed"));

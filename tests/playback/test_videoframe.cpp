@@ -3,9 +3,11 @@
 // surface, in the pane and in the full-window route.
 #include "engineoptions.h"
 #include "mpvengine.h"
+#include "screenshots.h"
 #include "playerviewstate.h"
 #include "streamfixtures.h"
 #include "testhttpserver.h"
+#include "waituntil.h"
 
 #include <QFile>
 #include <QQmlComponent>
@@ -126,13 +128,6 @@ Window {
         return true;
     }
 
-    static void saveScreenshot(const QImage &image, const char *name)
-    {
-        const QByteArray dir = qgetenv("ZELVANI_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
-    }
-
     const StreamFixtures &fx = StreamFixtures::get();
     TestHttpServer server;
 };
@@ -158,7 +153,7 @@ TEST_F(VideoFrame, FullWindowModeMovesThePictureWithoutReopening)
     const int generation = h.state->generation();
 
     h.state->enterFullscreen();
-    QTRY_VERIFY_WITH_TIMEOUT(h.window->contentItem()->findChild<QQuickItem *>() != nullptr, 2000);
+    ASSERT_TRUE(waitUntil([&] { return h.window->contentItem()->findChild<QQuickItem *>() != nullptr; }, 2000));
     QTest::qWait(600);
     const QImage full = h.window->grabWindow();
     saveScreenshot(full, "player-movie-fullwindow.png");
@@ -167,7 +162,7 @@ TEST_F(VideoFrame, FullWindowModeMovesThePictureWithoutReopening)
 
     // Escape closes the route; the stream goes on.
     QTest::keyClick(h.window.get(), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!h.state->fullscreenUp(), 2000);
+    ASSERT_TRUE(waitUntil([&] { return !h.state->fullscreenUp(); }, 2000));
     QTest::qWait(400);
     EXPECT_EQ(h.state->generation(), generation);
     expectBars(h.window->grabWindow(), QRect(40 + 173, 40, 1200 - 346, 640), "pane again");

@@ -39,6 +39,7 @@ Capture runAndCapture(const QString &home, const PlaylistSource &source, Setting
         SettingsStore store(configDir);
         store.setPlaylistSource(source);
         store.setThemeMode(theme);
+        store.setServerUrl(QStringLiteral("http://127.0.0.1:9")); // the update check stays on loopback
     }
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

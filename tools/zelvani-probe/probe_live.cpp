@@ -3,9 +3,7 @@
 
 #include "apperror.h"
 #include "livefilters.h"
-#include "m3uparser.h"
-
-#include <QFileInfo>
+#include "probelibrary.h"
 
 #include <nlohmann/json.hpp>
 
@@ -46,7 +44,7 @@ int liveFilterCommand(const QStringList &args)
     }
     auto library = std::make_shared<PlaylistLibrary>();
     try {
-        *library = parseM3uPlaylist(files.first(), false, QFileInfo(files.first()).size());
+        *library = loadM3uFile(files.first());
     } catch (const AppError &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 1;

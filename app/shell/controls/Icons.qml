@@ -31,4 +31,5 @@ QtObject {
     readonly property string checkBoxBlank: "\ue835"
     readonly property string quality: "\ue024"
     readonly property string category: "\ue574"
+    readonly property string download: "\ue2c4"
 }
