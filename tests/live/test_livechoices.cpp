@@ -2,6 +2,7 @@
 // category column's entries and the custom filter dialog's save rules.
 #include "livechoices.h"
 #include "livefixtures.h"
+#include "livesheets.h"
 
 #include <gtest/gtest.h>
 
@@ -140,4 +141,25 @@ TEST(LiveChoices, CustomFilterIdsStayUniqueInTheSameMillisecondOrWithTheClockSet
     };
     for (const Case &c : cases)
         EXPECT_EQ(makeCustomFilter("N", "k", {}, existing, c.now)->id, QString::fromLatin1(c.id)) << c.name;
+}
+
+TEST(LiveChoices, LogosLoadOnlyFromHttp)
+{
+    struct Case {
+        const char *logo;
+        const char *shown; // "" when the flag shows instead
+    };
+    const Case cases[] = {
+        {"http://logos.example/bbc.png", "http://logos.example/bbc.png"},
+        {" HTTPS://logos.example/a b.png ", "https://logos.example/a%20b.png"},
+        {"file:///etc/passwd", ""},
+        {"\\\\server\\share\\logo.png", ""},
+        {"//server/share/logo.png", ""},
+        {"ftp://logos.example/a.png", ""},
+        {"data:image/png;base64,AAAA", ""},
+        {"http:///nohost.png", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(displayLogoUrl(QString::fromUtf8(c.logo)), QString::fromUtf8(c.shown)) << c.logo;
 }

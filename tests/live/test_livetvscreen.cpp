@@ -111,6 +111,14 @@ TEST_F(LiveTvScreen, ChannelPageReturnsItsChannelToTheResumeBar)
     ASSERT_TRUE(pageState);
     EXPECT_EQ(pageState->currentChannel().value<PlaylistEntry>().name, "UK: News 24");
 
+    // One stream at a time: a window widened under the page gets a preview that stays idle.
+    app.resize(1200, 800);
+    ASSERT_TRUE(waitUntil([&] { return app.item("previewPlayer") != nullptr; }));
+    auto *preview = app.item("previewPlayer")->property("viewState").value<PlayerViewState *>();
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(preview->autoPlay());
+    app.resize(700, 800);
+
     // Page Up is the player's next channel; Back leaves with that one.
     QQuickItem *player = page->findChild<QQuickItem *>("channelPagePlayer");
     ASSERT_TRUE(waitUntil([&] { return app.focused() && player->isAncestorOf(app.focused()); }));
