@@ -9,9 +9,6 @@ Item {
     // The home shell's state and whether this page is shown.
     property QtObject shell
     property bool active: false
-    // Under a pushed page the tab takes no pointer input: a tap that opens a second page would
-    // otherwise also reach the card under the pointer here.
-    enabled: Routes.depth === 0
 
     readonly property bool compact: page.width < 700
     readonly property real inset: page.compact ? 16 : 24
