@@ -15,7 +15,7 @@
 
 namespace zelvani::testing {
 
-struct ChannelSpec {
+struct ChannelLine {
     const char *name;
     const char *group = "General";
     const char *region = "UK";
@@ -26,31 +26,31 @@ struct ChannelSpec {
     const char *title = nullptr; // the name when null
 };
 
-inline PlaylistEntry liveEntry(const ChannelSpec &spec, int position)
+inline PlaylistEntry liveEntry(const ChannelLine &line, int position)
 {
     PlaylistEntry e;
-    e.id = QStringLiteral("%1_%2").arg(position).arg(qHash(QString::fromUtf8(spec.name)) & 0xffff);
-    e.name = QString::fromUtf8(spec.name);
-    e.title = spec.title ? QString::fromUtf8(spec.title) : e.name;
+    e.id = QStringLiteral("%1_%2").arg(position).arg(qHash(QString::fromUtf8(line.name)) & 0xffff);
+    e.name = QString::fromUtf8(line.name);
+    e.title = line.title ? QString::fromUtf8(line.title) : e.name;
     e.url = QStringLiteral("http://127.0.0.1:9/live/%1.ts").arg(position);
     e.alternateUrl = QStringLiteral("http://127.0.0.1:9/live/%1.m3u8").arg(position);
-    e.group = QString::fromUtf8(spec.group);
-    e.regionCode = QString::fromUtf8(spec.region);
+    e.group = QString::fromUtf8(line.group);
+    e.regionCode = QString::fromUtf8(line.region);
     e.regionName = languageRegionFor(e.regionCode).name;
     e.kind = MediaKind::Live;
-    e.quality = QString::fromUtf8(spec.quality);
-    e.genreTag = QString::fromUtf8(spec.genre);
-    e.isAdult = spec.adult;
-    e.isOffline = spec.offline;
+    e.quality = QString::fromUtf8(line.quality);
+    e.genreTag = QString::fromUtf8(line.genre);
+    e.isAdult = line.adult;
+    e.isOffline = line.offline;
     return e;
 }
 
-inline LibraryPtr liveLibrary(std::initializer_list<ChannelSpec> specs)
+inline LibraryPtr liveLibrary(std::initializer_list<ChannelLine> lines)
 {
     auto library = std::make_shared<PlaylistLibrary>();
     int position = 0;
-    for (const ChannelSpec &spec : specs)
-        library->live.append(liveEntry(spec, position++));
+    for (const ChannelLine &line : lines)
+        library->live.append(liveEntry(line, position++));
     library->indexEntries();
     return library;
 }

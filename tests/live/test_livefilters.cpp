@@ -308,18 +308,18 @@ LibraryPtr randomLibrary(std::mt19937 &random, int size)
     const char *genres[] = {"", "news", "sports", "kids", "ppv"};
     auto library = std::make_shared<PlaylistLibrary>();
     for (int i = 0; i < size; ++i) {
-        ChannelSpec spec{};
+        ChannelLine line{};
         QByteArray name = QByteArray(words[random() % 10]) + ' ' + words[random() % 10];
-        spec.name = name.constData();
-        spec.group = groups[random() % 7];
-        spec.region = regions[random() % 9];
-        spec.quality = qualities[random() % 5];
-        spec.genre = genres[random() % 5];
-        spec.adult = random() % 10 == 0;
-        spec.offline = random() % 12 == 0;
+        line.name = name.constData();
+        line.group = groups[random() % 7];
+        line.region = regions[random() % 9];
+        line.quality = qualities[random() % 5];
+        line.genre = genres[random() % 5];
+        line.adult = random() % 10 == 0;
+        line.offline = random() % 12 == 0;
         QByteArray title = random() % 3 ? name.mid(int(name.indexOf(' ')) + 1) : QByteArray(words[random() % 10]);
-        spec.title = title.constData();
-        library->live.append(liveEntry(spec, i));
+        line.title = title.constData();
+        library->live.append(liveEntry(line, i));
     }
     return library;
 }
