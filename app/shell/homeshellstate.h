@@ -159,6 +159,11 @@ public:
     Q_INVOKABLE void toggleFavouriteId(const QString &id);
     Q_INVOKABLE void togglePinnedCategory(const QString &name);
     void addCustomFilter(const CustomFilter &filter);
+    Q_INVOKABLE void addCustomFilter(const QString &id, const QString &name, const QStringList &categories,
+                                     const QString &keyword)
+    {
+        addCustomFilter(CustomFilter{id, name, categories, keyword});
+    }
     Q_INVOKABLE void removeCustomFilter(const QString &id);
     void recordRecent(const PlaylistEntry &entry) { recordRecentId(entry.id); }
     Q_INVOKABLE void recordRecentId(const QString &id);

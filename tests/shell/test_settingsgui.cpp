@@ -76,6 +76,9 @@ protected:
         shell = object->findChild<HomeShellState *>();
         ASSERT_TRUE(shell);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->loading() && !shell->guideSyncing(); }, 5000));
+        // The rail widens with an animation: until it has, the Live tab's controls beside it can
+        // stand in the rail's column, and Down would go there.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return this->item("navigationRail") && this->item("navigationRail")->width() == 220; }, 3000));
         QTest::qWait(100);
     }
     void key(Qt::Key k)

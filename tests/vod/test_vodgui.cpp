@@ -258,6 +258,14 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     QObject *viewState = player->property("viewState").value<QObject *>();
     ASSERT_TRUE(spinUntil([&] { return viewState->property("playing").toBool(); }, 30000));
 
+    // Right from Back goes on along the top bar to the version chip.
+    const auto onBack = [&] { return focused() && focused()->property("tooltip").toString() == "Back"; };
+    for (int i = 0; i < 30 && !onBack(); ++i)
+        press(viewState->property("controlsShown").toBool() ? Qt::Key_Tab : Qt::Key_Return);
+    ASSERT_TRUE(onBack()) << qPrintable(focusPath());
+    press(Qt::Key_Right);
+    EXPECT_TRUE(focusedWithin("versionChip")) << qPrintable(focusPath());
+
     // The version chip, by Tab through the overlay; the other version from the sheet.
     for (int i = 0; i < 30 && !focusedWithin("versionChip"); ++i)
         press(viewState->property("controlsShown").toBool() ? Qt::Key_Tab : Qt::Key_Return);
