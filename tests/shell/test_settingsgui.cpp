@@ -1,8 +1,10 @@
 // test-labels: gui
 // The settings dialog in the real home screen, driven by keys alone: opened from the rail, its
 // rows for an M3U and an Xtream library, Space on each switch, Escape; the shell and the store
-// keep the values.
+// keep the values, and the Live TV tab follows them.
 #include "homeshellstate.h"
+#include "livetvscreenstate.h"
+#include "playerviewstate.h"
 #include "rootappstate.h"
 #include "stubloader.h"
 
@@ -102,6 +104,8 @@ PlaylistLibrary libraryOf(bool xtream)
 {
     PlaylistLibrary library;
     library.live.resize(300);
+    library.live[0].isAdult = true;
+    library.live[1].isOffline = true;
     library.movies.resize(50);
     library.series.resize(2);
     library.sizeBytes = 1572864;
@@ -140,6 +144,12 @@ TEST_F(SettingsGuiTest, ByKeysFromTheRail)
         EXPECT_EQ(item("infoRowStatus") != nullptr, fixture.library.account.has_value());
 
         const bool hls = shell->preferHls(), offline = shell->hideOffline(), adult = shell->hideAdult();
+        // The Live TV tab follows the switches: one adult and one offline channel come and go.
+        auto *live = object->findChild<LiveTvScreenState *>();
+        ASSERT_TRUE(live);
+        const auto listed = [](bool hideOffline, bool hideAdult) { return 300 - int(hideOffline) - int(hideAdult); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return live->filteredCount() == listed(offline, adult); }, 3000))
+            << live->filteredCount();
         key(Qt::Key_Space);
         EXPECT_EQ(shell->preferHls(), !hls);
         key(Qt::Key_Down);
@@ -151,6 +161,10 @@ TEST_F(SettingsGuiTest, ByKeysFromTheRail)
         key(Qt::Key_Space);
         EXPECT_EQ(shell->hideAdult(), !adult);
         EXPECT_EQ(item("switchHideAdult")->property("checked").toBool(), !adult) << "the switch moved";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return live->filteredCount() == listed(!offline, !adult); }, 3000))
+            << live->filteredCount();
+        ASSERT_TRUE(live->playerState());
+        EXPECT_EQ(live->playerState()->preferHls(), !hls) << "the preview opens the HLS form";
 
         key(Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return focusedName() == u"railSettings"; }, 3000)) << "the focus went back";
