@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -720,4 +721,48 @@ TEST(M3uParser, HandMatchedEpisodeNumbersAgreeWithTheEpisodePattern)
     }
     EXPECT_GT(matched, 500) << "the random titles must reach the pattern";
     EXPECT_TRUE(m3utext::matchEpisodeNumbers(u"Show S01E02\nmore").unsure);
+}
+
+namespace {
+
+// Every field of every entry in file order, then the series with their seasons: the whole
+// reading of a playlist as one text, so a change of storage can be held to the same result.
+QByteArray libraryText(const PlaylistLibrary &library)
+{
+    QByteArray out;
+    const auto number = [](const std::optional<qint64> &value) {
+        return value ? QByteArray::number(*value) : QByteArray("-");
+    };
+    for (const PlaylistEntry &e : inFileOrder(library)) {
+        for (const QString *text : {&e.id, &e.name, &e.title, &e.url, &e.alternateUrl, &e.logoUrl, &e.group,
+                                    &e.regionCode, &e.regionName, &e.epgChannelId, &e.epgName, &e.quality, &e.year,
+                                    &e.genreTag})
+            out += text->toUtf8() + '\t';
+        out += mediaKindName(e.kind).toUtf8() + '\t' + char('0' + e.isAdult) + char('0' + e.isOffline) + '\t' +
+               number(e.streamId) + '\t' + number(e.tmdbId) + '\n';
+    }
+    for (const SeriesEntry &s : library.series) {
+        out += s.id.toUtf8() + '\t' + s.title.toUtf8() + '\t' + s.coverUrl.toUtf8() + '\t' + s.group.toUtf8() + '\t' +
+               s.regionCode.toUtf8() + '\t' + s.regionName.toUtf8() + '\t' + s.quality.toUtf8() + '\t' +
+               QByteArray::number(s.episodeCount);
+        for (const auto &[season, episodes] : s.seasons)
+            for (const SeriesEpisode &episode : episodes)
+                out += ' ' + QByteArray::number(season) + '/' + QByteArray::number(episode.episode) + '=' +
+                       episode.entry.id.toUtf8();
+        out += '\n';
+    }
+    out += library.epgUrl.value_or(QStringLiteral("-")).toUtf8();
+    return out;
+}
+
+} // namespace
+
+TEST(M3uParser, TheGeneratedPlaylistReadsAsItAlwaysHas)
+{
+    // The benchmark's playlist, pinned: how entries are stored may change, what they hold may not.
+    const PlaylistLibrary library = parseM3uText(zelvani::bench::M3uGenerator().playlist(20000));
+    ASSERT_EQ(library.entryCount(), 20000);
+    const QByteArray text = libraryText(library);
+    EXPECT_EQ(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().toStdString(),
+              "7005754197c8a488537f51d0f9359008837faf285868a81faf0d7c4762163590");
 }
