@@ -157,9 +157,36 @@ void sortByHash(std::vector<EntryIdTable::Slot> &places)
 
 } // namespace
 
+EntryIdTable EntryIdTable::byRunningNumber(std::vector<Slot> places)
+{
+    EntryIdTable table;
+    table.m_places = std::move(places);
+    table.m_byRunningNumber = true;
+    return table;
+}
+
+std::optional<size_t> EntryIdTable::runningNumberOf(QStringView id)
+{
+    size_t number = 0;
+    qsizetype at = 0;
+    // Eighteen digits cannot overflow; no library comes near them.
+    for (; at < id.size() && at < 18 && id[at] >= u'0' && id[at] <= u'9'; ++at)
+        number = number * 10 + size_t(id[at].unicode() - u'0');
+    if (at == 0 || at >= id.size() || id[at] != u'_')
+        return std::nullopt;
+    return number;
+}
+
 const PlaylistEntry *PlaylistLibrary::entryById(QStringView id) const
 {
     const auto &places = entriesById.m_places;
+    if (entriesById.m_byRunningNumber) {
+        const std::optional<size_t> index = EntryIdTable::runningNumberOf(id);
+        if (!index || *index >= places.size())
+            return nullptr;
+        const PlaylistEntry *entry = entryAt(places[*index].ref);
+        return entry && entry->id == id ? entry : nullptr;
+    }
     const size_t hash = idHash(id);
     auto it = std::lower_bound(places.begin(), places.end(), hash,
                                [](const EntryIdTable::Slot &slot, size_t h) { return slot.hash < h; });
@@ -174,6 +201,7 @@ const PlaylistEntry *PlaylistLibrary::entryById(QStringView id) const
 void PlaylistLibrary::indexEntries()
 {
     auto &places = entriesById.m_places;
+    entriesById.m_byRunningNumber = false;
     qsizetype total = live.size() + movies.size();
     for (const SeriesEntry &s : std::as_const(series))
         total += s.seasons.episodeCount();

@@ -149,9 +149,17 @@ public:
     bool isEmpty() const { return m_places.empty(); }
     const std::vector<Slot> &places() const { return m_places; }
 
+    // The table of a library whose ids are unique and start with the entry's running number and
+    // "_" (M3U: "<index>_<url hash>"): the places in that order, found without hashing. Their
+    // hashes stay 0.
+    static EntryIdTable byRunningNumber(std::vector<Slot> places);
+    // The running number at the start of such an id; none for any other text.
+    static std::optional<size_t> runningNumberOf(QStringView id);
+
 private:
     friend struct PlaylistLibrary;
     std::vector<Slot> m_places;
+    bool m_byRunningNumber = false;
 };
 
 struct PlaylistLibrary {

@@ -23,9 +23,9 @@ M3uClassifier::Region M3uClassifier::region(const QString &group, const QString 
     return detectLanguageRegion(group, name, countryCode);
 }
 
-QString M3uClassifier::hlsVariantUrl(const QString &url, MediaKind kind) const
+HlsVariantForm M3uClassifier::hlsVariantForm(QStringView url, MediaKind kind) const
 {
-    return zelvani::hlsVariantUrl(url, kind);
+    return zelvani::hlsVariantForm(url, kind);
 }
 
 NameClasses M3uClassifier::nameClasses(const QString &name, const QString &group, MediaKind kind) const

@@ -27,7 +27,8 @@ public:
 
     QString decodeEntities(const QString &text) const;
     Region region(const QString &group, const QString &name, const QString &countryCode) const;
-    QString hlsVariantUrl(const QString &url, MediaKind kind) const;
+    // Where the HLS form of a stream URL differs from it (see hlsVariantUrl).
+    HlsVariantForm hlsVariantForm(QStringView url, MediaKind kind) const;
     // Quality, live genre and adult mark, from one prepared text.
     NameClasses nameClasses(const QString &name, const QString &group, MediaKind kind) const;
     // The display title: leading country, quality and bracketed tags removed.

@@ -1,9 +1,11 @@
 #include "m3uparser.h"
 
 #include "apperror.h"
+#include "hugepages.h"
 #include "m3uclassify.h"
 #include "m3ulinereader.h"
 #include "m3utext.h"
+#include "textarena.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -114,6 +116,29 @@ struct SeriesAccumulator {
     SeasonMap seasons; // episodes in arrival order until finished
 };
 
+// Texts met again and again (channel logos across quality variants, series covers across
+// episodes, guide ids), one instance each, looked up by their bytes.
+class InternedTexts
+{
+public:
+    QString text(QByteArrayView value)
+    {
+        const std::string_view key(value.data(), size_t(value.size()));
+        // Neighbours share them most of the time: compare with the last one before hashing.
+        if (m_last != nullptr && m_last->first == key)
+            return m_last->second;
+        auto it = m_texts.find(key);
+        if (it == m_texts.end())
+            it = m_texts.emplace(std::string(key), QString::fromUtf8(value)).first;
+        m_last = &*it;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_texts;
+    const std::pair<const std::string, QString> *m_last = nullptr; // nodes stay put
+};
+
 class M3uBuilder
 {
 public:
@@ -128,9 +153,12 @@ private:
     void buildEntry(QByteArrayView urlLine);
     const GroupInfo *groupInfo(QByteArrayView value, bool fromGroupLine);
     QString logoText(QByteArrayView value, MediaKind kind);
+    QString alternateUrl(const QString &url, MediaKind kind);
+    QString decodedText(const QString &text);
     const QString &shared(const QString &text);
     QString yearText(const QString &title);
     void addSeriesEpisode(PlaylistEntry &&entry);
+    std::vector<SeriesEntry> finishedSeries();
 
     std::string m_pendingInf;
     bool m_hasPendingInf = false;
@@ -140,15 +168,19 @@ private:
     std::optional<QString> m_epgUrl;
     qsizetype m_index = 0;
 
+    // The texts of each entry: a few big blocks instead of a heap block per field. Texts that
+    // many entries share stay apart, so a copy of an entry kept after a reload holds on to
+    // little more than its own block.
+    TextArena m_text;
     QList<PlaylistEntry> m_live;
     QList<PlaylistEntry> m_movies;
+    std::vector<EntryIdTable::Slot> m_places; // by entry index; episodes placed when finished
     QSet<QString> m_sharedTexts;
     std::unordered_map<std::string, GroupInfo, BytesHash, std::equal_to<>> m_groups;
     std::string m_groupKey;
-    // Channel logos repeat across quality variants and series covers across episodes; movie
-    // posters are one per movie and are not worth a lookup.
-    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_logos;
-    const std::pair<const std::string, QString> *m_lastLogo = nullptr; // nodes stay put
+    // Movie posters are one per movie and not worth a lookup.
+    InternedTexts m_logos;
+    InternedTexts m_guideIds;
     std::array<QString, 200> m_years; // 1900..2099
     QHash<QString, qsizetype> m_seriesByKey;
     std::vector<SeriesAccumulator> m_series;
@@ -161,12 +193,20 @@ private:
     const QRegularExpression m_episodePattern;
 };
 
-M3uBuilder::M3uBuilder(qint64 /*sizeHint*/)
+M3uBuilder::M3uBuilder(qint64 sizeHint)
     : m_headerPattern(QStringLiteral("^(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})\\s*(.+?)\\s*"
                                      "(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})?$")),
       m_episodePattern(episodePattern(), QRegularExpression::CaseInsensitiveOption)
 {
     m_pendingInf.reserve(1024);
+    // Every entry is built once, in its place: the lists are sized for the file up front. Room
+    // that stays unused is never touched and costs no memory; a list that needs more grows by
+    // remapping its pages.
+    const qsizetype perList = qsizetype(std::max<qint64>(sizeHint, 0) / 110) + 16;
+    reserveOnHugePages(m_live, perList);
+    reserveOnHugePages(m_movies, perList);
+    m_places.reserve(size_t(std::max<qint64>(sizeHint, 0) / 64) + 16);
+    adviseHugePages(m_places.data(), m_places.capacity() * sizeof(EntryIdTable::Slot));
 }
 
 const QString &M3uBuilder::shared(const QString &text)
@@ -242,17 +282,29 @@ const GroupInfo *M3uBuilder::groupInfo(QByteArrayView value, bool fromGroupLine)
 
 QString M3uBuilder::logoText(QByteArrayView value, MediaKind kind)
 {
-    if (value.isEmpty() || kind == MediaKind::Movie)
-        return QString::fromUtf8(value);
-    const std::string_view key(value.data(), size_t(value.size()));
-    // Neighbours share logos most of the time: compare with the last one before hashing.
-    if (m_lastLogo != nullptr && m_lastLogo->first == key)
-        return m_lastLogo->second;
-    auto it = m_logos.find(key);
-    if (it == m_logos.end())
-        it = m_logos.emplace(std::string(key), QString::fromUtf8(value)).first;
-    m_lastLogo = &*it;
-    return it->second;
+    if (value.isEmpty())
+        return {};
+    return kind == MediaKind::Movie ? m_text.fromUtf8(value) : m_logos.text(value);
+}
+
+QString M3uBuilder::alternateUrl(const QString &url, MediaKind kind)
+{
+    const HlsVariantForm form = m_classify.hlsVariantForm(url, kind);
+    if (!form.changed)
+        return url;
+    static constexpr char16_t hls[] = u".m3u8";
+    const qsizetype size = form.cut + 5 + url.size() - form.resume;
+    char16_t *out = m_text.open(size);
+    std::memcpy(out, url.utf16(), size_t(form.cut) * sizeof(char16_t));
+    std::memcpy(out + form.cut, hls, 5 * sizeof(char16_t));
+    std::memcpy(out + form.cut + 5, url.utf16() + form.resume, size_t(url.size() - form.resume) * sizeof(char16_t));
+    return m_text.close(out + size);
+}
+
+QString M3uBuilder::decodedText(const QString &text)
+{
+    const QString decoded = m_classify.decodeEntities(text);
+    return decoded.constData() == text.constData() ? text : m_text.copy(decoded);
 }
 
 QString M3uBuilder::yearText(const QString &title)
@@ -270,9 +322,9 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
 {
     const QByteArrayView inf(m_pendingInf.data(), qsizetype(m_pendingInf.size()));
     const QByteArrayView titleBytes = infTitle(inf);
-    QString rawName = QString::fromUtf8(titleBytes);
+    QString rawName = m_text.fromUtf8(titleBytes);
     if (titleBytes.contains('&'))
-        rawName = m_classify.decodeEntities(rawName);
+        rawName = decodedText(rawName);
     if (mayBeHeaderRow(rawName)) {
         const QRegularExpressionMatch header = m_headerPattern.match(rawName);
         if (header.hasMatch()) {
@@ -289,13 +341,16 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
     if (attrs.tvgName == titleBytes && !rawName.isEmpty()) {
         tvgName = rawName; // tvg-name usually repeats the title: one instance for both
     } else if (!attrs.tvgName.isEmpty()) {
-        tvgName = QString::fromUtf8(attrs.tvgName);
+        tvgName = m_text.fromUtf8(attrs.tvgName);
         if (attrs.tvgName.contains('&'))
-            tvgName = m_classify.decodeEntities(tvgName);
+            tvgName = decodedText(tvgName);
     }
     QString name = rawName;
-    if (name.isEmpty())
-        name = !tvgName.isEmpty() ? tvgName : QStringLiteral("Channel ") + QString::number(n + 1);
+    if (name.isEmpty()) {
+        char number[32];
+        const int length = std::snprintf(number, sizeof number, "Channel %lld", static_cast<long long>(n + 1));
+        name = !tvgName.isEmpty() ? tvgName : m_text.fromLatin1(QByteArrayView(number, length));
+    }
 
     const GroupInfo *group = nullptr;
     if (!attrs.groupTitle.isEmpty())
@@ -303,19 +358,26 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
     else if (m_hasPendingGroup && !m_pendingGroup.empty())
         group = groupInfo(QByteArrayView(m_pendingGroup.data(), qsizetype(m_pendingGroup.size())), true);
 
-    PlaylistEntry entry;
-    entry.url = QString::fromUtf8(urlLine);
-    entry.kind = mediaKindOf(group ? group->seriesWord : false, group ? group->movieWord : false, name,
-                             asciiLowerUrl(urlLine, entry.url, m_lowerUrl));
+    QString url = m_text.fromUtf8(urlLine);
+    const MediaKind kind = mediaKindOf(group ? group->seriesWord : false, group ? group->movieWord : false, name,
+                                       asciiLowerUrl(urlLine, url, m_lowerUrl));
+    // Live channels and movies are written straight into their list; an episode goes to its
+    // series once its title is known.
+    PlaylistEntry episode;
+    PlaylistEntry &entry = kind == MediaKind::Live    ? m_live.emplaceBack()
+                         : kind == MediaKind::Movie ? m_movies.emplaceBack()
+                                                    : episode;
+    entry.kind = kind;
+    entry.url = std::move(url);
     if (group && !group->text.isEmpty())
         entry.group = group->text;
-    else if (entry.kind == MediaKind::Live)
+    else if (kind == MediaKind::Live)
         entry.group = m_sectionTitle;
 
     const QString country = QString::fromUtf8(attrs.tvgCountry);
     const M3uClassifier::Region region = m_classify.region(entry.group, name, country);
-    entry.alternateUrl = m_classify.hlsVariantUrl(entry.url, entry.kind);
-    NameClasses classes = m_classify.nameClasses(name, entry.group, entry.kind);
+    entry.alternateUrl = alternateUrl(entry.url, kind);
+    NameClasses classes = m_classify.nameClasses(name, entry.group, kind);
     entry.quality = std::move(classes.quality);
     entry.title = m_classify.title(name);
     entry.year = yearText(entry.title);
@@ -323,25 +385,28 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
     entry.isOffline = m_classify.isOfflineName(name);
     entry.genreTag = std::move(classes.genre);
     if (entry.group.isEmpty())
-        entry.group = shared(m_classify.displayGroup(entry.title, region, entry.isAdult, entry.kind, name, entry.year));
+        entry.group = shared(m_classify.displayGroup(entry.title, region, entry.isAdult, kind, name, entry.year));
 
-    entry.id = m3uEntryId(n, urlHashOf(urlLine, entry.url));
-    entry.logoUrl = logoText(attrs.tvgLogo, entry.kind);
+    char id[48];
+    entry.id = m_text.fromLatin1(m3uEntryIdText(n, urlHashOf(urlLine, entry.url), id));
+    entry.logoUrl = logoText(attrs.tvgLogo, kind);
     entry.regionCode = region.code;
     entry.regionName = region.name;
-    entry.epgChannelId = QString::fromUtf8(attrs.tvgId);
+    if (!attrs.tvgId.isEmpty())
+        entry.epgChannelId = m_guideIds.text(attrs.tvgId);
     entry.epgName = tvgName.isEmpty() ? name : tvgName;
     entry.name = std::move(name);
 
-    switch (entry.kind) {
+    switch (kind) {
     case MediaKind::Live:
-        m_live.append(std::move(entry));
+        m_places.push_back({0, EntryRef{quint32(m_live.size() - 1), 0, 0, EntryRef::Live}});
         break;
     case MediaKind::Movie:
-        m_movies.append(std::move(entry));
+        m_places.push_back({0, EntryRef{quint32(m_movies.size() - 1), 0, 0, EntryRef::Movie}});
         break;
     case MediaKind::Series:
-        addSeriesEpisode(std::move(entry));
+        m_places.push_back({}); // placed when the series are finished
+        addSeriesEpisode(std::move(episode));
         break;
     }
     m_index = n + 1;
@@ -402,13 +467,8 @@ void M3uBuilder::addSeriesEpisode(PlaylistEntry &&entry)
     series.seasons.append(season, SeriesEpisode{season, episode, std::move(entry)});
 }
 
-PlaylistLibrary M3uBuilder::finish(bool fromCache, qint64 sizeBytes)
+std::vector<SeriesEntry> M3uBuilder::finishedSeries()
 {
-    PlaylistLibrary library;
-    library.fromCache = fromCache;
-    library.sizeBytes = sizeBytes;
-    library.epgUrl = m_epgUrl;
-
     std::vector<std::pair<QString, SeriesEntry>> series;
     series.reserve(m_series.size());
     for (SeriesAccumulator &acc : m_series) {
@@ -428,13 +488,38 @@ PlaylistLibrary M3uBuilder::finish(bool fromCache, qint64 sizeBytes)
     std::vector<SeriesAccumulator>().swap(m_series);
     // Stable, so equal titles keep their arrival order from one load to the next.
     std::stable_sort(series.begin(), series.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    library.series.reserve(qsizetype(series.size()));
+    std::vector<SeriesEntry> sorted;
+    sorted.reserve(series.size());
     for (auto &item : series)
-        library.series.append(std::move(item.second));
+        sorted.push_back(std::move(item.second));
+    return sorted;
+}
 
+PlaylistLibrary M3uBuilder::finish(bool fromCache, qint64 sizeBytes)
+{
+    PlaylistLibrary library;
+    library.fromCache = fromCache;
+    library.sizeBytes = sizeBytes;
+    library.epgUrl = m_epgUrl;
+
+    std::vector<SeriesEntry> series = finishedSeries();
+    library.series.reserve(qsizetype(series.size()));
+    for (qsizetype i = 0; i < qsizetype(series.size()); ++i) {
+        library.series.append(std::move(series[size_t(i)]));
+        // The episodes' places in the id table, now that series and seasons are in order.
+        const auto &seasons = library.series.back().seasons.seasons();
+        for (size_t s = 0; s < seasons.size(); ++s) {
+            const QList<SeriesEpisode> &episodes = seasons[s].second;
+            for (qsizetype e = 0; e < episodes.size(); ++e) {
+                const std::optional<size_t> index = EntryIdTable::runningNumberOf(episodes[e].entry.id);
+                Q_ASSERT(index && *index < m_places.size());
+                m_places[*index].ref = EntryRef{quint32(i), quint32(s), quint32(e), EntryRef::Episode};
+            }
+        }
+    }
     library.live = std::move(m_live);
     library.movies = std::move(m_movies);
-    library.indexEntries();
+    library.entriesById = EntryIdTable::byRunningNumber(std::move(m_places));
     return library;
 }
 

@@ -376,10 +376,10 @@ quint32 urlHashOf(QByteArrayView urlBytes, const QString &url)
     return seen >= 0x80 ? fnv1a32(QByteArrayView(url.toUtf8())) : hash;
 }
 
-QString m3uEntryId(qsizetype index, quint32 urlHash)
+QByteArrayView m3uEntryIdText(qsizetype index, quint32 urlHash, char (&buffer)[48])
 {
-    char buffer[48];
-    char *p = buffer + sizeof buffer;
+    char *const end = buffer + sizeof buffer;
+    char *p = end;
     quint64 value = urlHash;
     do {
         *--p = char('0' + value % 10);
@@ -391,7 +391,13 @@ QString m3uEntryId(qsizetype index, quint32 urlHash)
         *--p = char('0' + position % 10);
         position /= 10;
     } while (position != 0);
-    return QString::fromLatin1(p, buffer + sizeof buffer - p);
+    return QByteArrayView(p, end - p);
+}
+
+QString m3uEntryId(qsizetype index, quint32 urlHash)
+{
+    char buffer[48];
+    return QString::fromLatin1(m3uEntryIdText(index, urlHash, buffer));
 }
 
 } // namespace zelvani::m3utext

@@ -64,6 +64,8 @@ QString sharedSuffix(const QString &whole, QStringView part);
 
 quint32 fnv1a32(QByteArrayView bytes);
 quint32 urlHashOf(QByteArrayView urlBytes, const QString &url);
+// "<index>_<url hash>", written into `buffer`.
+QByteArrayView m3uEntryIdText(qsizetype index, quint32 urlHash, char (&buffer)[48]);
 QString m3uEntryId(qsizetype index, quint32 urlHash);
 
 } // namespace zelvani::m3utext

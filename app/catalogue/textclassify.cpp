@@ -384,22 +384,35 @@ QString alphabetBucket(QStringView title)
     return buckets[std::min((letter - u'A') / 3, 7)];
 }
 
-QString hlsVariantUrl(const QString &url, MediaKind kind)
+HlsVariantForm hlsVariantForm(QStringView url, MediaKind kind)
 {
     if (kind != MediaKind::Live)
-        return url;
+        return {};
     // Lower-casing can only produce these ASCII needles from ASCII letters, so an ASCII-only
     // case-insensitive test equals a test on the lower-cased URL.
     const qsizetype n = url.size();
     for (qsizetype at = url.indexOf(u'.'); at >= 0 && at + 5 <= n; at = url.indexOf(u'.', at + 1))
-        if (textscan::endsWithAsciiLower(QStringView(url).sliced(at, 5), u".m3u8"))
-            return url;
+        if (textscan::endsWithAsciiLower(url.sliced(at, 5), u".m3u8"))
+            return {};
     if (textscan::endsWithAsciiLower(url, u".ts"))
-        return url.chopped(3) + QStringLiteral(".m3u8");
+        return {true, n - 3, n};
     const qsizetype query = url.indexOf(u'?');
-    if (query >= 1 && textscan::endsWithAsciiLower(QStringView(url).first(query), u".ts"))
-        return url.first(query - 3) + QStringLiteral(".m3u8") + url.sliced(query);
-    return url;
+    if (query >= 1 && textscan::endsWithAsciiLower(url.first(query), u".ts"))
+        return {true, query - 3, query};
+    return {};
+}
+
+QString hlsVariantUrl(const QString &url, MediaKind kind)
+{
+    const HlsVariantForm form = hlsVariantForm(url, kind);
+    if (!form.changed)
+        return url;
+    QString variant;
+    variant.reserve(form.cut + 5 + url.size() - form.resume);
+    variant.append(QStringView(url).first(form.cut));
+    variant.append(u".m3u8");
+    variant.append(QStringView(url).sliced(form.resume));
+    return variant;
 }
 
 } // namespace zelvani

@@ -54,5 +54,12 @@ QString alphabetBucket(QStringView title);
 
 // The HLS address of a live transport-stream URL (".ts" becomes ".m3u8"); other URLs unchanged.
 QString hlsVariantUrl(const QString &url, MediaKind kind);
+// Where hlsVariantUrl changes a URL: the URL up to `cut`, ".m3u8", then the URL from `resume`.
+struct HlsVariantForm {
+    bool changed = false;
+    qsizetype cut = 0;
+    qsizetype resume = 0;
+};
+HlsVariantForm hlsVariantForm(QStringView url, MediaKind kind);
 
 } // namespace zelvani
