@@ -30,7 +30,7 @@ public:
     // Where the HLS form of a stream URL differs from it (see hlsVariantUrl).
     HlsVariantForm hlsVariantForm(QStringView url, MediaKind kind) const;
     // Quality, live genre and adult mark, from one prepared text.
-    NameClasses nameClasses(const QString &name, const QString &group, MediaKind kind) const;
+    NameClasses nameClasses(const QString &name, const GroupWords &group, MediaKind kind) const;
     // The display title: leading country, quality and bracketed tags removed.
     QString title(const QString &name) const;
     bool isOfflineName(const QString &name) const;

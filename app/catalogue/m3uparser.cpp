@@ -63,15 +63,8 @@ InfAttributes infAttributes(QByteArrayView line)
 // The title part of an #EXTINF line: after the first comma outside double quotes.
 QByteArrayView infTitle(QByteArrayView line)
 {
-    bool quoted = false;
-    for (qsizetype i = qsizetype(kExtInf.size()); i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '"')
-            quoted = !quoted;
-        else if (c == ',' && !quoted)
-            return trimmedUtf8(line.sliced(i + 1));
-    }
-    return {};
+    const qsizetype start = unquotedCommaEnd(line, qsizetype(kExtInf.size()));
+    return start < 0 ? QByteArrayView() : trimmedUtf8(line.sliced(start));
 }
 
 // Header rows start with a run of one of these marks (the bullets and the star are UTF-8).
@@ -95,6 +88,7 @@ bool mayBeHeaderRow(const QString &name)
 
 struct GroupInfo {
     QString text;            // entity-decoded, shared instance
+    GroupWords words;        // what the name classifiers see in it
     bool seriesWord = false; // lower-cased text contains "series" or "show"
     bool movieWord = false;  // ... "vod", "movie" or "film"
 };
@@ -165,6 +159,7 @@ private:
     std::string m_pendingGroup; // trimmed, not decoded
     bool m_hasPendingGroup = false;
     QString m_sectionTitle;
+    GroupWords m_sectionWords;
     std::optional<QString> m_epgUrl;
     qsizetype m_index = 0;
 
@@ -178,6 +173,7 @@ private:
     QSet<QString> m_sharedTexts;
     std::unordered_map<std::string, GroupInfo, BytesHash, std::equal_to<>> m_groups;
     std::string m_groupKey;
+    const std::pair<const std::string, GroupInfo> *m_lastGroup = nullptr; // nodes stay put
     // Movie posters are one per movie and not worth a lookup.
     InternedTexts m_logos;
     InternedTexts m_guideIds;
@@ -263,11 +259,19 @@ void M3uBuilder::headerLine(QByteArrayView line)
 const GroupInfo *M3uBuilder::groupInfo(QByteArrayView value, bool fromGroupLine)
 {
     // The key carries the source: #EXTGRP values are decoded once more than attributes.
-    m_groupKey.assign(1, fromGroupLine ? 'g' : 'a');
+    const char source = fromGroupLine ? 'g' : 'a';
+    // Entries of one group mostly follow each other: compare with the last one before hashing.
+    if (m_lastGroup != nullptr && m_lastGroup->first.size() == size_t(value.size()) + 1 &&
+        m_lastGroup->first.front() == source &&
+        std::memcmp(m_lastGroup->first.data() + 1, value.data(), size_t(value.size())) == 0)
+        return &m_lastGroup->second;
+    m_groupKey.assign(1, source);
     m_groupKey.append(value.data(), size_t(value.size()));
     auto it = m_groups.find(std::string_view(m_groupKey));
-    if (it != m_groups.end())
+    if (it != m_groups.end()) {
+        m_lastGroup = &*it;
         return &it->second;
+    }
     QString text = QString::fromUtf8(value);
     if (fromGroupLine)
         text = m_classify.decodeEntities(text);
@@ -277,7 +281,9 @@ const GroupInfo *M3uBuilder::groupInfo(QByteArrayView value, bool fromGroupLine)
     info.seriesWord = lower.contains(u"series") || lower.contains(u"show");
     info.movieWord = lower.contains(u"vod") || lower.contains(u"movie") || lower.contains(u"film");
     info.text = shared(text);
-    return &m_groups.emplace(m_groupKey, std::move(info)).first->second;
+    info.words = GroupWords(info.text);
+    m_lastGroup = &*m_groups.emplace(m_groupKey, std::move(info)).first;
+    return &m_lastGroup->second;
 }
 
 QString M3uBuilder::logoText(QByteArrayView value, MediaKind kind)
@@ -329,8 +335,10 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
         const QRegularExpressionMatch header = m_headerPattern.match(rawName);
         if (header.hasMatch()) {
             const QString title = M3uClassifier::trimmed(header.captured(1));
-            if (!title.isEmpty())
+            if (!title.isEmpty() && title != m_sectionTitle) {
                 m_sectionTitle = shared(title);
+                m_sectionWords = GroupWords(m_sectionTitle);
+            }
             return;
         }
     }
@@ -369,15 +377,20 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
                                                     : episode;
     entry.kind = kind;
     entry.url = std::move(url);
-    if (group && !group->text.isEmpty())
+    static const GroupWords noGroup;
+    const GroupWords *groupWords = &noGroup;
+    if (group && !group->text.isEmpty()) {
         entry.group = group->text;
-    else if (kind == MediaKind::Live)
+        groupWords = &group->words;
+    } else if (kind == MediaKind::Live) {
         entry.group = m_sectionTitle;
+        groupWords = &m_sectionWords;
+    }
 
     const QString country = QString::fromUtf8(attrs.tvgCountry);
     const M3uClassifier::Region region = m_classify.region(entry.group, name, country);
     entry.alternateUrl = alternateUrl(entry.url, kind);
-    NameClasses classes = m_classify.nameClasses(name, entry.group, kind);
+    NameClasses classes = m_classify.nameClasses(name, *groupWords, kind);
     entry.quality = std::move(classes.quality);
     entry.title = m_classify.title(name);
     entry.year = yearText(entry.title);

@@ -28,6 +28,10 @@ struct AttributeSlot {
 };
 void findAttributes(QByteArrayView line, std::span<AttributeSlot> wanted);
 
+// Where the title of an #EXTINF line starts: just after its first comma outside double quotes
+// (each double quote toggles quoting), looking from `from`; -1 when there is none.
+qsizetype unquotedCommaEnd(QByteArrayView line, qsizetype from);
+
 // The URL in lower case as UTF-8 (ASCII URLs, the usual case, without building a string).
 std::string_view asciiLowerUrl(QByteArrayView urlBytes, const QString &url, std::string &buffer);
 

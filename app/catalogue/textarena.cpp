@@ -4,6 +4,11 @@
 
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ZELVANI_HAVE_SSE2 1
+#endif
+
 namespace zelvani {
 
 namespace {
@@ -29,6 +34,27 @@ QString::DataPointer allocateAlignedBlock(qsizetype chars)
     Q_CHECK_PTR(data);
     adviseHugePages(data, size_t(chars) * sizeof(char16_t));
     return QString::DataPointer(static_cast<Data *>(header), static_cast<char16_t *>(data));
+}
+
+// Widens the bytes at `in` up to the first that is not ASCII; answers how many there were.
+qsizetype widenAscii(const uchar *in, qsizetype size, char16_t *out)
+{
+    qsizetype i = 0;
+#ifdef ZELVANI_HAVE_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    while (i < size && in[i] < 0x80) {
+        out[i] = in[i];
+        ++i;
+    }
+    return i;
 }
 
 } // namespace
@@ -103,7 +129,7 @@ QString TextArena::fromLatin1(QByteArrayView latin1)
         return {};
     char16_t *out = open(latin1.size());
     const auto *in = reinterpret_cast<const uchar *>(latin1.data());
-    for (qsizetype i = 0; i < latin1.size(); ++i)
+    for (qsizetype i = widenAscii(in, latin1.size(), out); i < latin1.size(); ++i)
         out[i] = in[i];
     return close(out + latin1.size());
 }
@@ -118,11 +144,7 @@ QString TextArena::fromUtf8(QByteArrayView utf8)
     const auto *in = reinterpret_cast<const uchar *>(utf8.data());
     // Provider texts are mostly ASCII: widen that part directly, decode from the first other byte
     // (a character boundary, so decoding the rest alone gives the same text).
-    qsizetype i = 0;
-    while (i < size && in[i] < 0x80) {
-        out[i] = in[i];
-        ++i;
-    }
+    const qsizetype i = widenAscii(in, size, out);
     if (i == size)
         return close(out + size);
     QStringDecoder &decoder = i == 0 ? m_decoder : m_decoderKeepMark;

@@ -301,8 +301,55 @@ NameClasses classifyName(QStringView name, QStringView group, MediaKind kind)
     return {qualityOf(facts), genreOf(facts, kind), adultOf(facts)};
 }
 
+namespace {
+
+// Whether the lower-cased name could hold an offline mark: every mark starts with "(s", "(o" or
+// "no" ("no signal"), or is the word "offline" at the end. Lower-casing makes these ASCII letters
+// only of themselves in either case (the Kelvin sign becomes a "k", the dotted capital I an "i"
+// with a combining dot), so a test of the name itself, ASCII letters in either case, says the same.
+bool mayBeOfflineName(QStringView name)
+{
+    const auto lower = [](char16_t c) { return textscan::asciiLower(c); };
+    for (qsizetype i = 0; i + 1 < name.size(); ++i) {
+        const char16_t c = lower(name[i].unicode());
+        const char16_t next = lower(name[i + 1].unicode());
+        if ((c == u'(' && (next == u's' || next == u'o')) || (c == u'n' && next == u'o'))
+            return true;
+    }
+    return name.size() >= 8 && textscan::endsWithAsciiLower(name, u" offline");
+}
+
+} // namespace
+
+GroupWords::GroupWords(QStringView group) : m_upper(group.toString().toUpper())
+{
+    m_groups = nameWords().groupsIn(m_upper);
+}
+
+NameClasses classifyName(QStringView name, const GroupWords &group, MediaKind kind)
+{
+    // The joined text "name group" holds a word either within the group (known already) or
+    // starting before the group, which ends within the group's first characters but the last.
+    static thread_local QString buffer;
+    const qsizetype head = std::min(group.m_upper.size(), nameWords().longestNeedle() - 1);
+    textscan::upperInto(name, buffer);
+    const qsizetype groupStart = buffer.size() + 1;
+    buffer.append(u' ');
+    buffer.append(QStringView(group.m_upper).first(head));
+    const QStringView text = buffer;
+    NameFacts facts;
+    facts.groups = nameWords().groupsIn(text, groupStart) | group.m_groups;
+    // The joined text ends with the group's last two characters, or with a space and less.
+    facts.endsWithSd = group.m_upper.size() >= 2 && group.m_upper.endsWith(u"SD");
+    // Its first four characters are those of this text (or all of it).
+    facts.startsWithXxx = text.startsWith(u"XXX ");
+    return {qualityOf(facts), genreOf(facts, kind), adultOf(facts)};
+}
+
 bool isOfflineName(QStringView name)
 {
+    if (!mayBeOfflineName(name))
+        return false;
     static thread_local QString buffer;
     const QStringView lower = textscan::lowerInto(name, buffer);
     return lower.endsWith(u" offline") || offlineWords().groupsIn(lower) != 0;

@@ -37,6 +37,21 @@ struct NameClasses {
 };
 NameClasses classifyName(QStringView name, QStringView group, MediaKind kind);
 
+// What classifyName finds in a group, worked out once for all the entries of that group: then
+// only the name and the start of the group are searched for each entry. Same results.
+class GroupWords
+{
+public:
+    GroupWords() = default; // the empty group
+    explicit GroupWords(QStringView group);
+
+private:
+    friend NameClasses classifyName(QStringView name, const GroupWords &group, MediaKind kind);
+    QString m_upper;
+    quint64 m_groups = 0;
+};
+NameClasses classifyName(QStringView name, const GroupWords &group, MediaKind kind);
+
 // Display title: the name without the first match of a (leading, anchored) tag pattern and one
 // separator after it; the untouched name when nothing would be left.
 QString stripPattern(const QString &name, const QRegularExpression &leadingTags);

@@ -97,6 +97,7 @@ NeedleSet::NeedleSet(std::vector<Needle> needles) : m_needles(std::move(needles)
     for (int index : order) {
         const QStringView text = m_needles[size_t(index)].text;
         m_entries.push_back({reinterpret_cast<const char16_t *>(text.data()), int(text.size()), index});
+        m_longest = std::max(m_longest, text.size());
     }
     for (const Entry &entry : m_entries) {
         if (entry.text[0] >= 128)
@@ -123,13 +124,16 @@ NeedleSet::NeedleSet(std::vector<Needle> needles) : m_needles(std::move(needles)
     }
 }
 
-quint64 NeedleSet::groupsIn(QStringView text) const
+quint64 NeedleSet::groupsIn(QStringView text, qsizetype startsBefore) const
 {
     quint64 groups = 0;
-    scan(text, [&](int index, qsizetype) {
-        groups |= quint64(1) << m_needles[size_t(index)].group;
-        return true;
-    });
+    scan(
+        text,
+        [&](int index, qsizetype) {
+            groups |= quint64(1) << m_needles[size_t(index)].group;
+            return true;
+        },
+        startsBefore);
     return groups;
 }
 

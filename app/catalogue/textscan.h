@@ -159,12 +159,14 @@ public:
     explicit NeedleSet(std::vector<Needle> needles);
     NeedleSet(std::initializer_list<Needle> needles) : NeedleSet(std::vector<Needle>(needles)) {}
 
-    // Calls hit(needleIndex, position) for every occurrence; hit returns false to stop.
-    template <typename Hit> void scan(QStringView text, Hit &&hit) const
+    // Calls hit(needleIndex, position) for every occurrence that starts before `startsBefore`
+    // (all by default); hit returns false to stop.
+    template <typename Hit> void scan(QStringView text, Hit &&hit, qsizetype startsBefore = -1) const
     {
         const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
         const qsizetype size = text.size();
-        for (qsizetype at = 0; at < size; ++at) {
+        const qsizetype starts = startsBefore < 0 ? size : std::min(size, startsBefore);
+        for (qsizetype at = 0; at < starts; ++at) {
             const char16_t c = data[at];
             quint16 begin;
             quint16 end;
@@ -197,12 +199,13 @@ public:
         }
     }
 
-    // Bit mask of the groups (0..63) with at least one occurrence.
-    quint64 groupsIn(QStringView text) const;
+    // Bit mask of the groups (0..63) with at least one occurrence (starting before `startsBefore`).
+    quint64 groupsIn(QStringView text, qsizetype startsBefore = -1) const;
     // Lowest group that occurs, or -1.
     int firstGroupIn(QStringView text) const;
 
     const Needle &needle(int index) const { return m_needles[size_t(index)]; }
+    qsizetype longestNeedle() const { return m_longest; }
 
 private:
     // Needles sorted by first character, so that each character's candidates lie side by side.
@@ -225,6 +228,7 @@ private:
     }
     std::bitset<128 * 128> m_pairs;
     std::vector<OtherBucket> m_other;
+    qsizetype m_longest = 0;
 };
 
 } // namespace zelvani::textscan

@@ -140,6 +140,26 @@ TEST(M3uParser, TakesTheTitleAfterTheFirstCommaOutsideQuotes)
     };
     for (const LinesCase &c : cases)
         EXPECT_EQ(namesOf(parseM3uText(c.text)), c.names) << c.name;
+
+    // The comma is found sixteen bytes at a time: long lines of quotes and commas in every
+    // arrangement give what a byte-by-byte scan gives.
+    std::uint64_t state = 5;
+    for (int round = 0; round < 4000; ++round) {
+        QByteArray line;
+        for (int i = int((state >> 40) % 90); i > 0; --i) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            line += "a\",= "[(state >> 33) % 5];
+        }
+        qsizetype expected = -1;
+        bool quoted = false;
+        for (qsizetype i = 7; i < line.size() && expected < 0; ++i) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            else if (line[i] == ',' && !quoted)
+                expected = i + 1;
+        }
+        ASSERT_EQ(m3utext::unquotedCommaEnd(line, 7), expected) << line.toStdString();
+    }
 }
 
 TEST(M3uParser, ReadsAttributesFromDoubleQuotesOnly)
@@ -169,6 +189,29 @@ TEST(M3uParser, ReadsAttributesFromDoubleQuotesOnly)
         EXPECT_EQ(entry.epgChannelId, c.epgChannelId) << c.name;
         EXPECT_EQ(entry.logoUrl, c.logoUrl) << c.name;
         EXPECT_EQ(entry.epgName, c.epgName) << c.name;
+    }
+
+    // Marks are found sixteen bytes at a time: long lines built of names, quotes, equals signs
+    // and spaces give what a plain search for each name followed by =" gives.
+    static const char *const pieces[] = {"tvg-id", "tvg-name", "group-title", "id", "=", "\"", " ", "x", "=\""};
+    std::uint64_t state = 11;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray line;
+        for (int i = int((state >> 45) % 40); i > 0; --i) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            line += pieces[(state >> 33) % std::size(pieces)];
+        }
+        QByteArrayView found[3];
+        std::array<m3utext::AttributeSlot, 3> wanted{
+            {{"tvg-id", &found[0]}, {"tvg-name", &found[1]}, {"group-title", &found[2]}}};
+        m3utext::findAttributes(line, wanted);
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            const QByteArray key = QByteArray(wanted[i].name.data(), qsizetype(wanted[i].name.size())) + "=\"";
+            const qsizetype at = line.indexOf(key);
+            const qsizetype close = at < 0 ? -1 : line.indexOf('"', at + key.size());
+            const QByteArray expected = close < 0 ? QByteArray() : line.mid(at + key.size(), close - at - key.size()).trimmed();
+            ASSERT_EQ(found[i].toByteArray(), expected) << line.toStdString() << " / " << wanted[i].name;
+        }
     }
 }
 
@@ -246,11 +289,20 @@ TEST(M3uParser, DetectsKindFromUrlGroupAndName)
         {"", "Plain", "http://h/play", MediaKind::Live},
         {"", "Show S01-E02", "http://h/play", MediaKind::Live},
         {"", "Film", "http://h/\u212Aino.m\u212Av", MediaKind::Movie}, // Kelvin sign lower-cases to k
+        {"", "Film", "http://LINE.EXAMPLE.NET:8080/SERIES/USER/PASS/1.TS", MediaKind::Series},
+        {"", "Film", "http://line.example.net:8080/Movie/user/pass/12345", MediaKind::Movie},
+        {"", "Film", "http://line.example.net:8080/\u212Aino/film.m\u212Av", MediaKind::Movie},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(detectMediaKind(QString::fromUtf8(c.group), QString::fromUtf8(c.name), QString::fromUtf8(c.url)),
                   c.kind)
             << c.group << " / " << c.name << " / " << c.url;
+        // The reader takes the same decision from the bytes of the line.
+        if (QByteArrayView(c.url).startsWith("http")) {
+            const QByteArray line = QByteArray("#EXTINF:-1 group-title=\"") + c.group + "\"," + c.name + "\n" + c.url;
+            EXPECT_EQ(onlyEntry(line).kind, c.kind) << c.url;
+        }
+    }
 }
 
 TEST(M3uParser, EpisodeMarkers)

@@ -104,6 +104,7 @@ TEST(TextArena, Utf8ReadsAsQStringReadsIt)
 {
     const QByteArray cases[] = {
         "plain ASCII",
+        "a long run of plain ASCII text, then caf\xC3\xA9 and more plain text after it",
         "caf\xC3\xA9 \xE2\x80\xA2 \xF0\x9F\x98\x80",
         "\xEF\xBB\xBF" "starts with a byte-order mark",
         "a byte-order mark \xEF\xBB\xBF inside",
@@ -129,7 +130,7 @@ TEST(TextArena, Utf8ReadsAsQStringReadsIt)
     std::mt19937 random(7);
     for (int round = 0; round < 3000; ++round) {
         QByteArray bytes;
-        for (int i = int(random() % 9); i > 0; --i)
+        for (int i = int(random() % (round % 2 ? 9 : 40)); i > 0; --i)
             bytes += pieces[random() % std::size(pieces)];
         ASSERT_EQ(arena.fromUtf8(bytes), QString::fromUtf8(bytes)) << bytes.toHex().toStdString();
     }
