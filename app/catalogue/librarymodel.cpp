@@ -116,9 +116,11 @@ const PlaylistEntry *PlaylistLibrary::entryAt(const EntryRef &ref) const
 namespace {
 
 // Fixed seed: the table is built and read in one process, but results must not depend on a run.
-size_t idHash(QStringView id)
+// Thirty-two bits keep the table small; the few ids that share a hash are told apart by text.
+quint32 idHash(QStringView id)
 {
-    return qHash(id, size_t(0x5a17));
+    const size_t hash = qHash(id, size_t(0x5a17));
+    return quint32(hash ^ (quint64(hash) >> 32));
 }
 
 // A stable sort by hash: least significant digit first, 16 bits at a time. Several times faster
@@ -127,7 +129,7 @@ void sortByHash(std::vector<EntryIdTable::Slot> &places)
 {
     constexpr int DigitBits = 16;
     constexpr size_t Buckets = size_t(1) << DigitBits;
-    constexpr int Digits = int(sizeof(size_t) * 8 / DigitBits);
+    constexpr int Digits = int(sizeof(EntryIdTable::Slot::hash) * 8 / DigitBits);
     if (places.size() < 256) {
         std::stable_sort(places.begin(), places.end(),
                          [](const EntryIdTable::Slot &a, const EntryIdTable::Slot &b) { return a.hash < b.hash; });
@@ -187,9 +189,9 @@ const PlaylistEntry *PlaylistLibrary::entryById(QStringView id) const
         const PlaylistEntry *entry = entryAt(places[*index].ref);
         return entry && entry->id == id ? entry : nullptr;
     }
-    const size_t hash = idHash(id);
+    const quint32 hash = idHash(id);
     auto it = std::lower_bound(places.begin(), places.end(), hash,
-                               [](const EntryIdTable::Slot &slot, size_t h) { return slot.hash < h; });
+                               [](const EntryIdTable::Slot &slot, quint32 h) { return slot.hash < h; });
     for (; it != places.end() && it->hash == hash; ++it) {
         const PlaylistEntry *entry = entryAt(it->ref);
         if (entry && entry->id == id)

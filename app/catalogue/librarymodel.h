@@ -128,10 +128,17 @@ struct AccountInfo {
 // The id table holds these instead of copies, so a big library keeps each entry once.
 struct EntryRef {
     enum List : quint8 { Live, Movie, Episode };
+
+    EntryRef() = default;
+    EntryRef(quint32 position, quint32 season, quint32 episode, List list)
+        : position(position), episode(episode), season(season), list(list)
+    {
+    }
+
     quint32 position = 0;
-    quint32 season = 0;
     quint32 episode = 0;
-    List list = Live;
+    quint32 season : 24 = 0; // a series has far fewer seasons
+    quint32 list : 8 = Live;
 };
 
 // Id -> place in a library's lists, as one sorted array of (id hash, place): a quarter of a
@@ -141,7 +148,7 @@ class EntryIdTable
 {
 public:
     struct Slot {
-        size_t hash = 0;
+        quint32 hash = 0;
         EntryRef ref;
     };
 
