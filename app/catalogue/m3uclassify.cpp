@@ -21,7 +21,8 @@ QString M3uClassifier::decodeEntities(const QString &text) const
     return decodeHtmlEntities(text);
 }
 
-M3uClassifier::Region M3uClassifier::region(const QString &group, const QString &name, const QString &countryCode) const
+const M3uClassifier::Region &M3uClassifier::region(const RegionGroup &group, const QString &name,
+                                                    const QString &countryCode) const
 {
     return detectLanguageRegion(group, name, countryCode);
 }

@@ -26,7 +26,8 @@ public:
     static QString trimmed(const QString &text) { return textscan::trimmedText(text); }
 
     QString decodeEntities(const QString &text) const;
-    Region region(const QString &group, const QString &name, const QString &countryCode) const;
+    // The record lives as long as the program.
+    const Region &region(const RegionGroup &group, const QString &name, const QString &countryCode) const;
     // Where the HLS form of a stream URL differs from it (see hlsVariantUrl).
     HlsVariantForm hlsVariantForm(QStringView url, MediaKind kind) const;
     // Quality, live genre and adult mark, from one prepared text.

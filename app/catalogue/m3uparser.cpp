@@ -86,9 +86,18 @@ bool mayBeHeaderRow(const QString &name)
     }
 }
 
+// What the classifiers read from a group, worked out once for all its entries.
+struct PreparedGroup {
+    PreparedGroup() = default;
+    explicit PreparedGroup(QStringView text) : words(text), region(text) {}
+
+    GroupWords words;
+    RegionGroup region;
+};
+
 struct GroupInfo {
     QString text;            // entity-decoded, shared instance
-    GroupWords words;        // what the name classifiers see in it
+    PreparedGroup prepared;
     bool seriesWord = false; // lower-cased text contains "series" or "show"
     bool movieWord = false;  // ... "vod", "movie" or "film"
 };
@@ -159,7 +168,7 @@ private:
     std::string m_pendingGroup; // trimmed, not decoded
     bool m_hasPendingGroup = false;
     QString m_sectionTitle;
-    GroupWords m_sectionWords;
+    PreparedGroup m_section;
     std::optional<QString> m_epgUrl;
     qsizetype m_index = 0;
 
@@ -281,7 +290,7 @@ const GroupInfo *M3uBuilder::groupInfo(QByteArrayView value, bool fromGroupLine)
     info.seriesWord = lower.contains(u"series") || lower.contains(u"show");
     info.movieWord = lower.contains(u"vod") || lower.contains(u"movie") || lower.contains(u"film");
     info.text = shared(text);
-    info.words = GroupWords(info.text);
+    info.prepared = PreparedGroup(info.text);
     m_lastGroup = &*m_groups.emplace(m_groupKey, std::move(info)).first;
     return &m_lastGroup->second;
 }
@@ -337,7 +346,7 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
             const QString title = M3uClassifier::trimmed(header.captured(1));
             if (!title.isEmpty() && title != m_sectionTitle) {
                 m_sectionTitle = shared(title);
-                m_sectionWords = GroupWords(m_sectionTitle);
+                m_section = PreparedGroup(m_sectionTitle);
             }
             return;
         }
@@ -377,20 +386,20 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
                                                     : episode;
     entry.kind = kind;
     entry.url = std::move(url);
-    static const GroupWords noGroup;
-    const GroupWords *groupWords = &noGroup;
+    static const PreparedGroup noGroup;
+    const PreparedGroup *prepared = &noGroup;
     if (group && !group->text.isEmpty()) {
         entry.group = group->text;
-        groupWords = &group->words;
+        prepared = &group->prepared;
     } else if (kind == MediaKind::Live) {
         entry.group = m_sectionTitle;
-        groupWords = &m_sectionWords;
+        prepared = &m_section;
     }
 
     const QString country = QString::fromUtf8(attrs.tvgCountry);
-    const M3uClassifier::Region region = m_classify.region(entry.group, name, country);
+    const M3uClassifier::Region &region = m_classify.region(prepared->region, name, country);
     entry.alternateUrl = alternateUrl(entry.url, kind);
-    NameClasses classes = m_classify.nameClasses(name, *groupWords, kind);
+    NameClasses classes = m_classify.nameClasses(name, prepared->words, kind);
     entry.quality = std::move(classes.quality);
     entry.title = m_classify.title(name);
     entry.year = yearText(entry.title);

@@ -237,10 +237,20 @@ MediaKind mediaKindOf(bool groupSeriesWord, bool groupMovieWord, QStringView nam
     bool moviePath = false;
     bool livePath = false;
     for (size_t at = u.find('/'); at != std::string_view::npos; at = u.find('/', at + 1)) {
-        const std::string_view rest = u.substr(at);
-        seriesPath = seriesPath || rest.starts_with("/series/");
-        moviePath = moviePath || rest.starts_with("/movie/");
-        livePath = livePath || rest.starts_with("/live/");
+        const std::string_view rest = u.substr(at + 1);
+        switch (rest.empty() ? '\0' : rest.front()) {
+        case 's':
+            seriesPath = seriesPath || rest.starts_with("series/");
+            break;
+        case 'm':
+            moviePath = moviePath || rest.starts_with("movie/");
+            break;
+        case 'l':
+            livePath = livePath || rest.starts_with("live/");
+            break;
+        default:
+            break;
+        }
     }
     if (seriesPath)
         return MediaKind::Series;
@@ -425,12 +435,16 @@ QString stripSeriesTitleTail(const QString &title)
 
 int firstParenthesisedYear(QStringView title)
 {
-    for (qsizetype at = title.indexOf(u'('); at >= 0 && at + 6 <= title.size(); at = title.indexOf(u'(', at + 1)) {
-        const QStringView digits = title.sliced(at + 1, 4);
-        if (title[at + 5] != u')' || !(digits.startsWith(u"19") || digits.startsWith(u"20")) ||
-            !isDigit(digits[2].unicode()) || !isDigit(digits[3].unicode()))
+    const auto digit = [&title](qsizetype at) { return int(title[at].unicode()) - '0'; };
+    for (qsizetype at = 0; at + 6 <= title.size(); ++at) {
+        if (title[at] != u'(' || title[at + 5] != u')')
             continue;
-        return digits.toInt();
+        const int century = digit(at + 1) * 10 + digit(at + 2);
+        if ((title[at + 1] != u'1' || title[at + 2] != u'9') && (title[at + 1] != u'2' || title[at + 2] != u'0'))
+            continue;
+        if (!isDigit(title[at + 3].unicode()) || !isDigit(title[at + 4].unicode()))
+            continue;
+        return century * 100 + digit(at + 3) * 10 + digit(at + 4);
     }
     return -1;
 }

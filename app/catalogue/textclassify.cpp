@@ -309,12 +309,12 @@ namespace {
 // with a combining dot), so a test of the name itself, ASCII letters in either case, says the same.
 bool mayBeOfflineName(QStringView name)
 {
-    const auto lower = [](char16_t c) { return textscan::asciiLower(c); };
-    for (qsizetype i = 0; i + 1 < name.size(); ++i) {
-        const char16_t c = lower(name[i].unicode());
-        const char16_t next = lower(name[i + 1].unicode());
-        if ((c == u'(' && (next == u's' || next == u'o')) || (c == u'n' && next == u'o'))
+    char16_t previous = 0;
+    for (const QChar c : name) {
+        const char16_t next = textscan::asciiLower(c.unicode());
+        if ((previous == u'(' && (next == u's' || next == u'o')) || (previous == u'n' && next == u'o'))
             return true;
+        previous = next;
     }
     return name.size() >= 8 && textscan::endsWithAsciiLower(name, u" offline");
 }
@@ -332,11 +332,8 @@ NameClasses classifyName(QStringView name, const GroupWords &group, MediaKind ki
     // starting before the group, which ends within the group's first characters but the last.
     static thread_local QString buffer;
     const qsizetype head = std::min(group.m_upper.size(), nameWords().longestNeedle() - 1);
-    textscan::upperInto(name, buffer);
-    const qsizetype groupStart = buffer.size() + 1;
-    buffer.append(u' ');
-    buffer.append(QStringView(group.m_upper).first(head));
-    const QStringView text = buffer;
+    const QStringView text = textscan::upperThenTailInto(name, QStringView(group.m_upper).first(head), buffer);
+    const qsizetype groupStart = text.size() - head;
     NameFacts facts;
     facts.groups = nameWords().groupsIn(text, groupStart) | group.m_groups;
     // The joined text ends with the group's last two characters, or with a space and less.
@@ -438,8 +435,8 @@ HlsVariantForm hlsVariantForm(QStringView url, MediaKind kind)
     // Lower-casing can only produce these ASCII needles from ASCII letters, so an ASCII-only
     // case-insensitive test equals a test on the lower-cased URL.
     const qsizetype n = url.size();
-    for (qsizetype at = url.indexOf(u'.'); at >= 0 && at + 5 <= n; at = url.indexOf(u'.', at + 1))
-        if (textscan::endsWithAsciiLower(url.sliced(at, 5), u".m3u8"))
+    for (qsizetype at = 0; at + 5 <= n; ++at)
+        if (url[at] == u'.' && textscan::endsWithAsciiLower(url.sliced(at, 5), u".m3u8"))
             return {};
     if (textscan::endsWithAsciiLower(url, u".ts"))
         return {true, n - 3, n};

@@ -76,6 +76,20 @@ QStringView upperJoinedInto(QStringView a, QStringView b, QString &buffer)
     return buffer;
 }
 
+QStringView upperThenTailInto(QStringView a, QStringView tail, QString &buffer)
+{
+    buffer.resize(a.size() + 1 + tail.size());
+    char16_t *out = reinterpret_cast<char16_t *>(buffer.data());
+    if (!convertAscii<u'a', 32>(raw(a), a.size(), out)) {
+        buffer = a.toString().toUpper();
+        buffer.append(QLatin1Char(' ')).append(tail);
+        return buffer;
+    }
+    out[a.size()] = u' ';
+    std::copy(raw(tail), raw(tail) + tail.size(), out + a.size() + 1);
+    return buffer;
+}
+
 bool letterBefore(QStringView text, qsizetype at)
 {
     return at > 0 && QChar::isLetter(codePointBefore(text, at));
@@ -102,11 +116,12 @@ NeedleSet::NeedleSet(std::vector<Needle> needles) : m_needles(std::move(needles)
     for (const Entry &entry : m_entries) {
         if (entry.text[0] >= 128)
             continue;
+        const auto set = [this](size_t key) { m_pairBits[key >> 6] |= quint64(1) << (key & 63); };
         if (entry.size > 1)
-            m_pairs.set(pairKey(entry.text[0], entry.text[1]));
+            set(pairKey(entry.text[0], entry.text[1]));
         else
             for (char16_t second = 0; second < 128; ++second)
-                m_pairs.set(pairKey(entry.text[0], second));
+                set(pairKey(entry.text[0], second));
     }
     // m_asciiBegin[c] .. m_asciiBegin[c + 1] are the entries that start with c.
     size_t at = 0;

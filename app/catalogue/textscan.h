@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <string_view>
 #include <vector>
 
@@ -139,6 +138,8 @@ QStringView upperInto(QStringView text, QString &buffer);
 QStringView lowerInto(QStringView text, QString &buffer);
 // Upper-casing of "a b" (two texts joined by one space).
 QStringView upperJoinedInto(QStringView a, QStringView b, QString &buffer);
+// Upper-casing of `a`, then a space and `tail` as it is.
+QStringView upperThenTailInto(QStringView a, QStringView tail, QString &buffer);
 
 // Whether a Unicode letter stands right before position `at` / at position `at` of the text
 // (surrogate pairs decoded).
@@ -173,7 +174,8 @@ public:
             if (c < 128) {
                 // Most positions start no needle: a filter on the first two characters says so.
                 const char16_t next = at + 1 < size ? data[at + 1] : char16_t(0);
-                if (!m_pairs[pairKey(c, next)])
+                const size_t key = pairKey(c, next);
+                if (!((m_pairBits[key >> 6] >> (key & 63)) & 1))
                     continue;
                 begin = m_asciiBegin[c];
                 end = m_asciiBegin[c + 1];
@@ -186,9 +188,9 @@ public:
                         break;
                     }
             }
+            const qsizetype rest = size - at;
             for (quint16 i = begin; i < end; ++i) {
                 const Entry &entry = m_entries[i];
-                const qsizetype rest = size - at;
                 if (entry.size > rest || (entry.size > 1 && data[at + 1] != entry.text[1]))
                     continue;
                 if (std::char_traits<char16_t>::compare(data + at + 2, entry.text + 2,
@@ -226,7 +228,8 @@ private:
     {
         return size_t(first) << 7 | (second < 128 ? second : 127);
     }
-    std::bitset<128 * 128> m_pairs;
+    // Bit pairKey(first, second) is set when some needle starts with these two characters.
+    std::array<quint64, 128 * 128 / 64> m_pairBits{};
     std::vector<OtherBucket> m_other;
     qsizetype m_longest = 0;
 };
