@@ -474,7 +474,7 @@ const LanguageRegion &detect(const FactsOfGroup &groupFactsOf, QStringView name,
     if (const LanguageRegion *tagged = firstTagRegion(name))
         return *refineArabic(tagged, groupFactsOf, name);
 
-    if (name.startsWith(u"|FIGHT|") || name.startsWith(u"|F1|")) {
+    if (!name.isEmpty() && name.front() == u'|' && (name.startsWith(u"|FIGHT|") || name.startsWith(u"|F1|"))) {
         if (const LanguageRegion *beforeColon = aliasRegion(firstCodeBeforeColon(name), false))
             return *beforeColon;
         if (const LanguageRegion *trailing = aliasRegion(trailingCountry(name), false))

@@ -1,15 +1,11 @@
 #include "m3utext.h"
 
 #include "m3uclassify.h"
+#include "simdsupport.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ZELVANI_HAVE_SSE2 1
-#endif
 
 namespace zelvani::m3utext {
 
@@ -236,7 +232,9 @@ MediaKind mediaKindOf(bool groupSeriesWord, bool groupMovieWord, QStringView nam
     bool seriesPath = false;
     bool moviePath = false;
     bool livePath = false;
-    for (size_t at = u.find('/'); at != std::string_view::npos; at = u.find('/', at + 1)) {
+    for (size_t at = 0; at < u.size(); ++at) {
+        if (u[at] != '/')
+            continue;
         const std::string_view rest = u.substr(at + 1);
         switch (rest.empty() ? '\0' : rest.front()) {
         case 's':

@@ -1,13 +1,9 @@
 #include "textarena.h"
 
 #include "hugepages.h"
+#include "simdsupport.h"
 
 #include <cstring>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ZELVANI_HAVE_SSE2 1
-#endif
 
 namespace zelvani {
 

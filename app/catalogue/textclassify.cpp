@@ -324,6 +324,8 @@ bool mayBeOfflineName(QStringView name)
 GroupWords::GroupWords(QStringView group) : m_upper(group.toString().toUpper())
 {
     m_groups = nameWords().groupsIn(m_upper);
+    // The joined text ends with the group's last two characters, or with a space and less.
+    m_endsWithSd = m_upper.size() >= 2 && m_upper.endsWith(u"SD");
 }
 
 NameClasses classifyName(QStringView name, const GroupWords &group, MediaKind kind)
@@ -336,8 +338,7 @@ NameClasses classifyName(QStringView name, const GroupWords &group, MediaKind ki
     const qsizetype groupStart = text.size() - head;
     NameFacts facts;
     facts.groups = nameWords().groupsIn(text, groupStart) | group.m_groups;
-    // The joined text ends with the group's last two characters, or with a space and less.
-    facts.endsWithSd = group.m_upper.size() >= 2 && group.m_upper.endsWith(u"SD");
+    facts.endsWithSd = group.m_endsWithSd;
     // Its first four characters are those of this text (or all of it).
     facts.startsWithXxx = text.startsWith(u"XXX ");
     return {qualityOf(facts), genreOf(facts, kind), adultOf(facts)};

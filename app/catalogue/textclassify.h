@@ -49,6 +49,7 @@ private:
     friend NameClasses classifyName(QStringView name, const GroupWords &group, MediaKind kind);
     QString m_upper;
     quint64 m_groups = 0;
+    bool m_endsWithSd = false;
 };
 NameClasses classifyName(QStringView name, const GroupWords &group, MediaKind kind);
 

@@ -1,5 +1,7 @@
 #include "textscan.h"
 
+#include "simdsupport.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -31,7 +33,26 @@ namespace {
 template <char16_t From, int Shift> bool convertAscii(const char16_t *in, qsizetype size, char16_t *out)
 {
     char16_t seen = 0;
-    for (qsizetype i = 0; i < size; ++i) {
+    qsizetype i = 0;
+#ifdef ZELVANI_HAVE_SSE2
+    // Eight characters at a time: c - From < 26 as a signed test of both sides moved by 0x8000.
+    const __m128i bias = _mm_set1_epi16(short(0x8000));
+    const __m128i from = _mm_set1_epi16(short(From));
+    const __m128i limit = _mm_set1_epi16(short(26 - 0x8000));
+    const __m128i shift = _mm_set1_epi16(short(Shift));
+    __m128i seenLanes = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        seenLanes = _mm_or_si128(seenLanes, c);
+        const __m128i letter = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(c, from), bias), limit);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_sub_epi16(c, _mm_and_si128(letter, shift)));
+    }
+    alignas(16) char16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), seenLanes);
+    for (const char16_t lane : lanes)
+        seen |= lane;
+#endif
+    for (; i < size; ++i) {
         const char16_t c = in[i];
         seen |= c;
         out[i] = char16_t(c - ((char16_t(c - From) < 26u) ? Shift : 0));
