@@ -80,9 +80,12 @@ void SeasonMap::setSeason(int season, QList<SeriesEpisode> episodes)
 
 void SeasonMap::sortEpisodes()
 {
-    for (auto &season : m_seasons)
-        std::stable_sort(season.second.begin(), season.second.end(),
-                         [](const SeriesEpisode &a, const SeriesEpisode &b) { return a.episode < b.episode; });
+    const auto byNumber = [](const SeriesEpisode &a, const SeriesEpisode &b) { return a.episode < b.episode; };
+    for (auto &season : m_seasons) {
+        // Seasons mostly arrive in order; sorting them anyway would move every episode.
+        if (!std::is_sorted(season.second.cbegin(), season.second.cend(), byNumber))
+            std::stable_sort(season.second.begin(), season.second.end(), byNumber);
+    }
 }
 
 SeriesEntry SeriesEntry::withSeasons(SeasonMap newSeasons) const

@@ -4,6 +4,7 @@
 #include "hugepages.h"
 #include "m3uclassify.h"
 #include "m3ulinereader.h"
+#include "m3useries.h"
 #include "m3utext.h"
 #include "textarena.h"
 
@@ -108,17 +109,6 @@ struct BytesHash {
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
-struct SeriesAccumulator {
-    QString key;
-    QString title;
-    QString coverUrl;
-    QString group;
-    QString regionCode;
-    QString regionName;
-    QString quality;
-    SeasonMap seasons; // episodes in arrival order until finished
-};
-
 // Texts met again and again (channel logos across quality variants, series covers across
 // episodes, guide ids), one instance each, looked up by their bytes.
 class InternedTexts
@@ -160,8 +150,6 @@ private:
     QString decodedText(const QString &text);
     const QString &shared(const QString &text);
     QString yearText(const QString &title);
-    void addSeriesEpisode(PlaylistEntry &&entry);
-    std::vector<SeriesEntry> finishedSeries();
 
     std::string m_pendingInf;
     bool m_hasPendingInf = false;
@@ -187,21 +175,16 @@ private:
     InternedTexts m_logos;
     InternedTexts m_guideIds;
     std::array<QString, 200> m_years; // 1900..2099
-    QHash<QString, qsizetype> m_seriesByKey;
-    std::vector<SeriesAccumulator> m_series;
-    qsizetype m_lastSeries = -1;
-    QString m_lastSeriesTitle;
+    M3uSeriesBuilder m_series;
     std::string m_lowerUrl;
 
     M3uClassifier m_classify;
     const QRegularExpression m_headerPattern;
-    const QRegularExpression m_episodePattern;
 };
 
 M3uBuilder::M3uBuilder(qint64 sizeHint)
     : m_headerPattern(QStringLiteral("^(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})\\s*(.+?)\\s*"
-                                     "(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})?$")),
-      m_episodePattern(episodePattern(), QRegularExpression::CaseInsensitiveOption)
+                                     "(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})?$"))
 {
     m_pendingInf.reserve(1024);
     // Every entry is built once, in its place: the lists are sized for the file up front. Room
@@ -428,93 +411,10 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
         break;
     case MediaKind::Series:
         m_places.push_back({}); // placed when the series are finished
-        addSeriesEpisode(std::move(episode));
+        m_series.addEpisode(std::move(episode));
         break;
     }
     m_index = n + 1;
-}
-
-void M3uBuilder::addSeriesEpisode(PlaylistEntry &&entry)
-{
-    QString seriesTitle = entry.title;
-    int season = 1;
-    int episode = 1;
-    // The pattern matched by hand (as for titles, the tests hold the two to the same results);
-    // the expression itself only for the rare titles the hand matcher is unsure about.
-    const EpisodeNumbers numbers =
-        mayHoldEpisodeNumbers(entry.title) ? matchEpisodeNumbers(entry.title) : EpisodeNumbers{};
-    if (numbers.matched) {
-        seriesTitle = M3uClassifier::trimmed(entry.title.left(numbers.titleLength));
-        season = numbers.season;
-        episode = numbers.episode;
-    } else if (numbers.unsure) {
-        const QRegularExpressionMatch match = m_episodePattern.match(entry.title);
-        if (match.hasMatch()) {
-            seriesTitle = M3uClassifier::trimmed(match.captured(1));
-            const auto number = [&match](int first, int second) {
-                bool ok = false;
-                QStringView digits = match.capturedView(first);
-                if (digits.isEmpty())
-                    digits = match.capturedView(second);
-                const int value = digits.toInt(&ok);
-                return ok ? value : 1;
-            };
-            season = number(2, 4);
-            episode = number(3, 5);
-        }
-    }
-    seriesTitle = stripSeriesTitleTail(seriesTitle);
-    if (seriesTitle.isEmpty())
-        seriesTitle = entry.title;
-
-    // Episodes of one series mostly follow each other: same region and title, same series.
-    qsizetype index = m_lastSeries;
-    if (index < 0 || m_series[size_t(index)].regionCode != entry.regionCode || m_lastSeriesTitle != seriesTitle) {
-        const QString key = entry.regionCode + QStringLiteral("::") + seriesTitle.toLower();
-        auto it = m_seriesByKey.constFind(key);
-        if (it == m_seriesByKey.constEnd()) {
-            index = qsizetype(m_series.size());
-            m_seriesByKey.insert(key, index);
-            m_series.push_back(
-                {key, seriesTitle, entry.logoUrl, entry.group, entry.regionCode, entry.regionName, entry.quality, {}});
-        } else {
-            index = it.value();
-        }
-        m_lastSeries = index;
-        m_lastSeriesTitle = seriesTitle;
-    }
-    SeriesAccumulator &series = m_series[size_t(index)];
-    if (series.coverUrl.isEmpty() && !entry.logoUrl.isEmpty())
-        series.coverUrl = entry.logoUrl;
-    series.seasons.append(season, SeriesEpisode{season, episode, std::move(entry)});
-}
-
-std::vector<SeriesEntry> M3uBuilder::finishedSeries()
-{
-    std::vector<std::pair<QString, SeriesEntry>> series;
-    series.reserve(m_series.size());
-    for (SeriesAccumulator &acc : m_series) {
-        SeriesEntry entry;
-        entry.id = std::move(acc.key);
-        entry.title = acc.title;
-        entry.coverUrl = std::move(acc.coverUrl);
-        entry.group = std::move(acc.group);
-        entry.regionCode = std::move(acc.regionCode);
-        entry.regionName = std::move(acc.regionName);
-        entry.quality = std::move(acc.quality);
-        acc.seasons.sortEpisodes();
-        entry.episodeCount = acc.seasons.episodeCount();
-        entry.seasons = std::move(acc.seasons);
-        series.emplace_back(acc.title.toLower(), std::move(entry));
-    }
-    std::vector<SeriesAccumulator>().swap(m_series);
-    // Stable, so equal titles keep their arrival order from one load to the next.
-    std::stable_sort(series.begin(), series.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<SeriesEntry> sorted;
-    sorted.reserve(series.size());
-    for (auto &item : series)
-        sorted.push_back(std::move(item.second));
-    return sorted;
 }
 
 PlaylistLibrary M3uBuilder::finish(bool fromCache, qint64 sizeBytes)
@@ -524,7 +424,7 @@ PlaylistLibrary M3uBuilder::finish(bool fromCache, qint64 sizeBytes)
     library.sizeBytes = sizeBytes;
     library.epgUrl = m_epgUrl;
 
-    std::vector<SeriesEntry> series = finishedSeries();
+    std::vector<SeriesEntry> series = m_series.finish();
     library.series.reserve(qsizetype(series.size()));
     for (qsizetype i = 0; i < qsizetype(series.size()); ++i) {
         library.series.append(std::move(series[size_t(i)]));
