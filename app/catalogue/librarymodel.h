@@ -32,12 +32,13 @@ struct PlaylistEntry {
     QString regionName;
     QString epgChannelId;
     QString epgName;
-    MediaKind kind = MediaKind::Live;
     QString quality;
     QString year;
+    QString genreTag;
+    // The small members side by side: no padding between texts (376 bytes an entry, not 384).
+    MediaKind kind = MediaKind::Live;
     bool isAdult = false;
     bool isOffline = false;
-    QString genreTag;
     std::optional<qint64> streamId;
     std::optional<qint64> tmdbId;
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 
 using Json = nlohmann::ordered_json;
 
@@ -45,7 +46,16 @@ private:
         QString text; // keeps the instance, and so its address, alive
         qint64 count = 0;
     };
-    std::map<std::pair<const void *, qsizetype>, Counted> m_byInstance;
+    using Key = std::pair<const void *, qsizetype>;
+    struct KeyHash {
+        size_t operator()(const Key &key) const
+        {
+            return std::hash<const void *>{}(key.first) ^ (size_t(key.second) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    // Hashed: a tree of a few hundred instances cost more than the rest of the summary.
+    std::unordered_map<Key, Counted, KeyHash> m_byInstance; // nodes stay put
+
     std::pair<const void *, qsizetype> m_lastKey{nullptr, -1};
     Counted *m_last = nullptr;
 };
