@@ -2,6 +2,7 @@
 
 #include "m3uclassify.h"
 #include "m3utext.h"
+#include "textscan.h"
 
 #include <algorithm>
 
@@ -13,21 +14,25 @@ M3uSeriesBuilder::M3uSeriesBuilder() : m_episodePattern(episodePattern(), QRegul
 
 void M3uSeriesBuilder::addEpisode(PlaylistEntry &&entry)
 {
-    QString seriesTitle = entry.title;
+    // The series title as a view into the episode's title: an episode of the series read last
+    // allocates nothing, so the season it joins can keep growing in place at the heap's end.
+    QStringView seriesTitle = entry.title;
     int season = 1;
     int episode = 1;
     // The pattern matched by hand (as for titles, the tests hold the two to the same results);
     // the expression itself only for the rare titles the hand matcher is unsure about.
     const EpisodeNumbers numbers =
         mayHoldEpisodeNumbers(entry.title) ? matchEpisodeNumbers(entry.title) : EpisodeNumbers{};
+    QString matchedTitle; // the rare title the expression reads
     if (numbers.matched) {
-        seriesTitle = M3uClassifier::trimmed(entry.title.left(numbers.titleLength));
+        seriesTitle = textscan::trimmedView(seriesTitle.first(numbers.titleLength));
         season = numbers.season;
         episode = numbers.episode;
     } else if (numbers.unsure) {
         const QRegularExpressionMatch match = m_episodePattern.match(entry.title);
         if (match.hasMatch()) {
-            seriesTitle = M3uClassifier::trimmed(match.captured(1));
+            matchedTitle = match.captured(1);
+            seriesTitle = textscan::trimmedView(matchedTitle);
             const auto number = [&match](int first, int second) {
                 bool ok = false;
                 QStringView digits = match.capturedView(first);
@@ -40,21 +45,22 @@ void M3uSeriesBuilder::addEpisode(PlaylistEntry &&entry)
             episode = number(3, 5);
         }
     }
-    seriesTitle = stripSeriesTitleTail(seriesTitle);
+    seriesTitle = seriesTitleWithoutTail(seriesTitle);
     if (seriesTitle.isEmpty())
         seriesTitle = entry.title;
 
     // Episodes of one series mostly follow each other: same region and title, same series.
     qsizetype index = m_lastSeries;
     if (index < 0 || m_series[size_t(index)].regionCode != entry.regionCode || m_lastSeriesTitle != seriesTitle) {
-        const QString key = entry.regionCode + QStringLiteral("::") + seriesTitle.toLower();
+        const QString title = seriesTitle.size() == entry.title.size() ? entry.title : seriesTitle.toString();
+        const QString key = entry.regionCode + QStringLiteral("::") + title.toLower();
         auto it = m_seriesByKey.constFind(key);
         if (it == m_seriesByKey.constEnd()) {
             index = qsizetype(m_series.size());
             m_seriesByKey.insert(key, index);
             SeriesEntry series;
             series.id = key;
-            series.title = seriesTitle;
+            series.title = title;
             series.coverUrl = entry.logoUrl;
             series.group = entry.group;
             series.regionCode = entry.regionCode;
@@ -65,7 +71,7 @@ void M3uSeriesBuilder::addEpisode(PlaylistEntry &&entry)
             index = it.value();
         }
         m_lastSeries = index;
-        m_lastSeriesTitle = seriesTitle;
+        m_lastSeriesTitle = title;
     }
     SeriesEntry &series = m_series[size_t(index)];
     if (series.coverUrl.isEmpty() && !entry.logoUrl.isEmpty())

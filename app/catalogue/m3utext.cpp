@@ -423,12 +423,12 @@ EpisodeNumbers matchEpisodeNumbers(QStringView title)
     return result;
 }
 
-QString stripSeriesTitleTail(const QString &title)
+QStringView seriesTitleWithoutTail(QStringView title)
 {
     qsizetype end = title.size();
     while (end > 0 && isTitleTailMark(title[end - 1].unicode()))
         --end;
-    return M3uClassifier::trimmed(end == title.size() ? title : title.left(end));
+    return textscan::trimmedView(title.first(end));
 }
 
 int firstParenthesisedYear(QStringView title)

@@ -58,7 +58,7 @@ struct EpisodeNumbers {
 EpisodeNumbers matchEpisodeNumbers(QStringView title);
 
 // Drops a trailing run of white space, "-", ":" and "|", then trims.
-QString stripSeriesTitleTail(const QString &title);
+QStringView seriesTitleWithoutTail(QStringView title);
 // The first "(19xx)" or "(20xx)" as a number, else -1.
 int firstParenthesisedYear(QStringView title);
 
