@@ -29,9 +29,14 @@ QList<int> SeasonMap::seasonNumbers() const
 
 QList<SeriesEpisode> SeasonMap::episodes(int season) const
 {
-    for (const auto &entry : m_seasons)
-        if (entry.first == season)
-            return entry.second;
+    for (const auto &entry : m_seasons) {
+        if (entry.first != season)
+            continue;
+        // A run of a shared pool does not own its episodes: the caller gets a list that does.
+        if (entry.second.capacity() == 0 && !entry.second.isEmpty())
+            return QList<SeriesEpisode>(entry.second.cbegin(), entry.second.cend());
+        return entry.second;
+    }
     return {};
 }
 
@@ -76,6 +81,18 @@ void SeasonMap::setSeason(int season, QList<SeriesEpisode> episodes)
         }
     }
     m_seasons.emplace_back(season, std::move(episodes));
+}
+
+void SeasonMap::appendRun(int season, const QList<SeriesEpisode> &pool, qsizetype from, qsizetype count)
+{
+    Q_ASSERT(from >= 0 && count >= 0 && from + count <= pool.size());
+    Q_ASSERT(m_pool.isEmpty() || m_pool.constData() == pool.constData());
+    if (m_pool.isEmpty())
+        m_pool = pool;
+    // A list without a header of its own: it neither counts references nor frees, and copies
+    // itself before any change, as a list over raw data does.
+    QArrayDataPointer<SeriesEpisode> run(nullptr, const_cast<SeriesEpisode *>(pool.constData()) + from, count);
+    m_seasons.emplace_back(season, QList<SeriesEpisode>(std::move(run)));
 }
 
 void SeasonMap::sortEpisodes()

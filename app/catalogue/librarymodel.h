@@ -72,9 +72,10 @@ public:
 
     bool isEmpty() const { return m_seasons.empty(); }
     qsizetype size() const { return qsizetype(m_seasons.size()); }
+    // Valid while the map is; a season to keep beyond it is taken through episodes().
     const std::vector<Season> &seasons() const { return m_seasons; }
     QList<int> seasonNumbers() const;
-    // Episodes of one season; empty when the season is not in the map.
+    // Episodes of one season (a list of its own); empty when the season is not in the map.
     QList<SeriesEpisode> episodes(int season) const;
     bool contains(int season) const;
     int episodeCount() const;
@@ -85,14 +86,20 @@ public:
     // Puts a whole season in place of one with the same number (or at the end when new).
     void setSeason(int season, QList<SeriesEpisode> episodes);
     void sortEpisodes();
+    // Appends a season that is a run of `pool`, a list of episodes many maps share (the M3U
+    // reader keeps all its episodes in one, on huge pages). The map holds on to the pool, so
+    // its seasons and those of its copies stay valid; changing such a season copies it first.
+    // Every run of one map comes from the same pool.
+    void appendRun(int season, const QList<SeriesEpisode> &pool, qsizetype from, qsizetype count);
 
     auto begin() const { return m_seasons.begin(); }
     auto end() const { return m_seasons.end(); }
 
-    friend bool operator==(const SeasonMap &, const SeasonMap &) = default;
+    friend bool operator==(const SeasonMap &a, const SeasonMap &b) { return a.m_seasons == b.m_seasons; }
 
 private:
     std::vector<Season> m_seasons;
+    QList<SeriesEpisode> m_pool; // what runs point into; empty when every season has its own list
 };
 
 struct SeriesEntry {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace zelvani;
@@ -370,6 +371,59 @@ TEST(M3uParser, GathersEpisodesIntoSeries)
         for (const auto &season : series.seasons)
             for (const SeriesEpisode &episode : season.second)
                 EXPECT_EQ(*library.entryById(episode.entry.id), episode.entry);
+}
+
+TEST(M3uParser, SeasonsOutliveTheLibraryInCopies)
+{
+    // Seasons are runs of one list of all episodes: enough of them that the list has pages of
+    // its own, freed with the last holder, so a season left pointing into it would fail here.
+    QByteArray text = "#EXTM3U\n";
+    for (int i = 0; i < 400; ++i) {
+        const int show = i % 7;
+        const int season = 1 + (i / 7) % 3;
+        const int episode = 20 - (i / 21) % 20; // arriving in falling order: every season sorted
+        text += "#EXTINF:-1 tvg-country=\"US\" group-title=\"Series\",Show " + QByteArray::number(show) + " S0" +
+                QByteArray::number(season) + "E" + QByteArray::number(episode).rightJustified(2, '0') +
+                "\nhttp://h/series/" + QByteArray::number(i) + ".mkv\n";
+    }
+    std::optional<PlaylistLibrary> library = parseM3uText(text);
+    ASSERT_EQ(library->series.size(), 7);
+    const SeriesEntry series = library->series[3];
+    const QList<SeriesEpisode> kept = library->series[3].seasons.episodes(2);
+    PlaylistLibrary copy = *library;
+    const QByteArray expected = [&] {
+        QByteArray names;
+        for (const auto &[season, episodes] : library->series[3].seasons)
+            for (const SeriesEpisode &episode : episodes)
+                names += QByteArray::number(season) + '/' + QByteArray::number(episode.episode) + ' ' +
+                         episode.entry.name.toUtf8() + '\n';
+        return names;
+    }();
+    library.reset();
+
+    QByteArray names;
+    for (const auto &[season, episodes] : series.seasons) {
+        ASSERT_TRUE(std::is_sorted(episodes.begin(), episodes.end(),
+                                   [](const auto &a, const auto &b) { return a.episode < b.episode; }));
+        for (const SeriesEpisode &episode : episodes)
+            names += QByteArray::number(season) + '/' + QByteArray::number(episode.episode) + ' ' +
+                     episode.entry.name.toUtf8() + '\n';
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(series.seasons.seasonNumbers(), QList<int>({1, 2, 3}));
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(kept.front().entry.name, QStringLiteral("Show 3 S02E%1").arg(kept.front().episode, 2, 10, QChar(u'0')));
+    EXPECT_EQ(*copy.entryById(kept.back().entry.id), kept.back().entry);
+
+    // Changing a season of a copy copies that season; the other copies keep theirs.
+    SeasonMap changed = series.seasons;
+    changed.append(2, SeriesEpisode{2, 99, kept.front().entry});
+    changed.sortEpisodes();
+    EXPECT_EQ(changed.episodes(2).size(), kept.size() + 1);
+    EXPECT_EQ(changed.episodes(2).back().episode, 99);
+    EXPECT_EQ(series.seasons.episodes(2), kept);
+    EXPECT_EQ(copy.series[3].seasons, series.seasons);
+    EXPECT_NE(changed, series.seasons);
 }
 
 TEST(M3uParser, IdsAreStableAndShiftWithInsertedEntries)
