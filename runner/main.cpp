@@ -1,11 +1,15 @@
-// The ZelvaniPlayer executable: opens the application and its one window, then hands both
-// to the app library found in the data folder beside the executable.
+// The ZelvaniPlayer executable: makes the application and its one window, hands the window and
+// the arguments to the app library found in the data folder beside the executable, and shows
+// the window once the library has filled it.
+#include "applyupdate.h"
+#include "runnerwindow.h"
+#include "versioninfo.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibrary>
-#include <QQuickWindow>
 #include <QSGRendererInterface>
 
 #include <cstdio>
@@ -34,11 +38,15 @@ int fail(const QString &message)
 
 int main(int argc, char **argv)
 {
+    // The installer mode replaces the program's files: no window, and the app library stays unloaded.
+    if (zelvani::platform::isApplyUpdateCommand(argc, argv))
+        return zelvani::platform::applyUpdateMain(argc, argv);
     // The video surface draws through OpenGL: the scene graph must use it from the first window.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZelvaniPlayer"));
     QGuiApplication::setOrganizationName(QStringLiteral("Zelvani"));
+    QGuiApplication::setApplicationVersion(zelvani::platform::productVersionText());
 
     const QString path = appLibraryPath();
     if (!QFileInfo::exists(path))
@@ -49,12 +57,16 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("the application library could not be loaded: %1").arg(library.errorString()));
     auto entry = reinterpret_cast<AppEntry>(library.resolve("zelvani_app_main"));
     if (!entry)
-        return fail(QStringLiteral("the application library %1 has no entry point. Reinstall ZelvaniPlayer.").arg(path));
+        return fail(
+            QStringLiteral("the application library %1 has no entry point. Reinstall ZelvaniPlayer.").arg(path));
 
-    QQuickWindow window;
-    const int started = entry(argc, argv, &window);
-    if (started != 0)
-        return started;
+    RunnerWindow window;
+    // The application gets the arguments after the program name; QGuiApplication has already
+    // taken its own options out of argv.
+    if (entry(argc - 1, argv + 1, &window) != 0)
+        return 1;
+    window.show();
+    window.requestActivate();
     const int code = app.exec();
     // Nothing of the library may run after this point; the process ends with the window.
     return code;

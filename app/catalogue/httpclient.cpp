@@ -187,6 +187,8 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
     if (!acceptEncodingSet)
         netRequest.setRawHeader("Accept-Encoding", "gzip");
     QNetworkReply *reply = m_manager->get(netRequest);
+    if (exchange->request.readBufferBytes > 0)
+        reply->setReadBufferSize(exchange->request.readBufferBytes);
     exchange->reply = reply;
     m_exchanges.append(exchange);
     std::weak_ptr<Exchange> weak = exchange;
@@ -225,8 +227,10 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
         if (!status.isValid())
             return false;
         const int code = status.toInt();
-        if (code >= 300 && code < 400 && ex->reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()
-            && !ex->reply->isFinished())
+        // Qt reports a hop's head before it sets the redirect target: its Location tells.
+        const bool hop = ex->reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()
+            || ex->reply->hasRawHeader("Location");
+        if (code >= 300 && code < 400 && hop && !ex->reply->isFinished())
             return false;
         ex->headSeen = true;
         if (ex->headTimer)
@@ -265,6 +269,10 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
         if (plain.isEmpty())
             return true;
         ex->response.bodySize += plain.size();
+        if (ex->request.maxBodyBytes > 0 && ex->response.bodySize > ex->request.maxBodyBytes) {
+            ex->abortReason = QStringLiteral("Answer larger than %1 bytes").arg(ex->request.maxBodyBytes);
+            return false;
+        }
         if (ex->request.onChunk)
             ex->request.onChunk(plain);
         else if (ex->file)
@@ -293,12 +301,14 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
                 return;
             }
             if (!deliver(plain)) {
-                ex->abortReason = QStringLiteral("Cannot write %1").arg(ex->request.bodyFile);
+                if (ex->abortReason.isEmpty())
+                    ex->abortReason = QStringLiteral("Cannot write %1").arg(ex->request.bodyFile);
                 ex->reply->abort();
                 return;
             }
         } else if (!deliver(data)) {
-            ex->abortReason = QStringLiteral("Cannot write %1").arg(ex->request.bodyFile);
+            if (ex->abortReason.isEmpty())
+                ex->abortReason = QStringLiteral("Cannot write %1").arg(ex->request.bodyFile);
             ex->reply->abort();
             return;
         }

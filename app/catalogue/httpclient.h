@@ -41,6 +41,11 @@ struct HttpRequest {
     int deadlineMs = 0;      // whole exchange; 0 = no limit
     int headDeadlineMs = 0;  // until the response head arrives (connection time-out); 0 = no limit
     int idleTimeoutMs = 0;   // longest silence while the body flows; 0 = no limit
+    // Largest plain (inflated) body accepted; a longer one fails the exchange. 0 = no limit.
+    qint64 maxBodyBytes = 0;
+    // > 0: at most this much of the body waits unread in memory; beyond it the socket is not read,
+    // so a consumer slower than the network paces the transfer instead of piling it up.
+    qint64 readBufferBytes = 0;
     // Write the plain body into this file as it arrives instead of keeping it (2xx answers only;
     // the file is removed again when the transfer fails).
     QString bodyFile;

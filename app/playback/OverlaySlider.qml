@@ -6,6 +6,11 @@ import QtQuick.Controls
 Slider {
     id: slider
     focusPolicy: Qt.NoFocus
+    property real trackHeight: 4
+    property real thumbRadius: 7
+    property color activeColor: "white"
+    property color inactiveColor: Qt.rgba(1, 1, 1, 0.28)
+    property color thumbColor: "#E11D48"
     // Positioners skip items without a size: give the row something to place.
     implicitWidth: 120
     implicitHeight: 24
@@ -14,22 +19,22 @@ Slider {
         x: slider.leftPadding
         y: slider.topPadding + slider.availableHeight / 2 - height / 2
         width: slider.availableWidth
-        height: 4
-        radius: 2
-        color: Qt.rgba(1, 1, 1, 0.28)
+        height: slider.trackHeight
+        radius: height / 2
+        color: slider.inactiveColor
         Rectangle {
             width: slider.visualPosition * parent.width
             height: parent.height
-            radius: 2
-            color: "white"
+            radius: height / 2
+            color: slider.activeColor
         }
     }
     handle: Rectangle {
         x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
         y: slider.topPadding + slider.availableHeight / 2 - height / 2
-        implicitWidth: 14
-        implicitHeight: 14
-        radius: 7
-        color: "#E11D48"
+        implicitWidth: 2 * slider.thumbRadius
+        implicitHeight: 2 * slider.thumbRadius
+        radius: slider.thumbRadius
+        color: slider.thumbColor
     }
 }

@@ -13,7 +13,9 @@ Text {
         "seek_back": "\ue059", "seek_forward": "\ue056", "volume_up": "\ue050",
         "volume_down": "\ue04d", "volume_off": "\ue04f", "subtitles": "\ue048",
         "reload": "\ue5d5", "maximise": "\ue5d0", "minimise": "\ue5d1", "aspect": "\ue85b",
-        "speed": "\ue9e4", "alert": "\ue000", "tv": "\ue333"
+        "speed": "\ue9e4", "alert": "\ue000", "tv": "\ue333",
+        "replay": "\ue042", "forward": "\ue01f", "fit": "\ue85b", "fill": "\ue56b",
+        "open_external": "\ue89e", "error_outline": "\ue001", "movie": "\ue02c"
     })
     text: glyphs[name] !== undefined ? glyphs[name] : ""
     font.family: Theme.iconFamily

@@ -5,6 +5,7 @@ import QtQuick
 Item {
     id: spinner
     property color color: "#E11D48"
+    property real strokeWidth: 4
     width: 38
     height: 38
 
@@ -15,11 +16,11 @@ Item {
         onPaint: {
             const ctx = getContext("2d")
             ctx.reset()
-            ctx.lineWidth = 4
+            ctx.lineWidth = spinner.strokeWidth
             ctx.lineCap = "round"
             ctx.strokeStyle = spinner.color
             ctx.beginPath()
-            ctx.arc(width / 2, height / 2, width / 2 - 3, 0, Math.PI * 1.5)
+            ctx.arc(width / 2, height / 2, width / 2 - spinner.strokeWidth + 1, 0, Math.PI * 1.5)
             ctx.stroke()
         }
     }

@@ -51,6 +51,14 @@ public:
     // Frees the native engine; nothing works afterwards.
     virtual void dispose() = 0;
 
+    // Used by the trailer page; fire and forget as well.
+    virtual void play() {}
+    // Appends one item to the engine's "audio-files" list, whole: a URL is never put into the
+    // list's text form, which splits at ":".
+    virtual void appendAudioFile(const QString &url) { Q_UNUSED(url) }
+    // Adds an audio track from a URL to the playing stream and selects it.
+    virtual void addAudioTrack(const QString &url) { Q_UNUSED(url) }
+
     virtual QList<MediaTrack> audioTracks() const = 0;
     virtual QList<MediaTrack> subtitleTracks() const = 0;
     virtual QString currentAudioTrack() const = 0;
@@ -68,6 +76,8 @@ Q_SIGNALS:
     void tracksChanged();
     // The video surface painted the first picture of the latest open.
     void firstFrameRendered();
+    // The stream reached its end and stays there (engines that keep the stream open at its end).
+    void completedChanged(bool completed);
 };
 
 // Only these schemes are opened: provider URLs must not reach local files or devices.

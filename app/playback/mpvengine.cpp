@@ -38,6 +38,11 @@ bool isKeyValueListOption(const QString &name)
     return name == QLatin1String("stream-lavf-o") || name == QLatin1String("demuxer-lavf-o");
 }
 
+bool isFileListOption(const QString &name)
+{
+    return name == QLatin1String("audio-files") || name == QLatin1String("sub-files") || name == QLatin1String("external-files");
+}
+
 // Owns the strings and child arrays of an mpv node map while it is in use.
 class NodeMap
 {
@@ -169,7 +174,7 @@ MpvEngine::MpvEngine(const MediaEngineConfig &config, QObject *parent) : MediaEn
     mpv_set_option_string(h, "input-default-bindings", "no");
     mpv_set_option_string(h, "input-vo-keyboard", "no");
     mpv_set_option_string(h, "idle", "yes");
-    mpv_set_option_string(h, "keep-open", "no");
+    mpv_set_option_string(h, "keep-open", config.keepOpen ? "yes" : "no");
     mpv_set_option_string(h, "audio-client-name", "ZelvaniPlayer");
     mpv_set_option_string(h, "demuxer-max-bytes", QByteArray::number(config.demuxerBufferBytes).constData());
     setOption(QStringLiteral("demuxer-lavf-o"),
@@ -395,10 +400,15 @@ void MpvEngine::handleEvent(const mpv_event &event)
             m_pausedForCache = has && *static_cast<int *>(prop->data);
             updateFlags();
             break;
-        case PropEofReached:
-            m_eof = has && *static_cast<int *>(prop->data);
+        case PropEofReached: {
+            const bool eof = has && *static_cast<int *>(prop->data);
+            const bool changed = eof != m_eof;
+            m_eof = eof;
             updateFlags();
+            if (changed)
+                Q_EMIT completedChanged(eof);
             break;
+        }
         case PropVolume:
             if (has) {
                 m_volume = *static_cast<double *>(prop->data);
@@ -560,6 +570,24 @@ void MpvEngine::stop()
     command({"stop"});
 }
 
+void MpvEngine::play()
+{
+    setPropertyAsync("pause", "no");
+}
+
+void MpvEngine::appendAudioFile(const QString &url)
+{
+    // Like the streams it goes with: network addresses only.
+    if (isPlayableStreamUrl(url))
+        command({"change-list", "audio-files", "append", url.trimmed().toUtf8()});
+}
+
+void MpvEngine::addAudioTrack(const QString &url)
+{
+    if (isPlayableStreamUrl(url))
+        command({"audio-add", url.trimmed().toUtf8(), "select"});
+}
+
 void MpvEngine::seek(double seconds)
 {
     command({"seek", QByteArray::number(qMax(0.0, seconds)), "absolute"});
@@ -577,6 +605,15 @@ void MpvEngine::selectSubtitleTrack(const QString &id)
 
 void MpvEngine::setProperty(const QString &name, const QString &value)
 {
+    if (isFileListOption(name)) {
+        // As text, "" is a list of one empty path and a URL splits at its ":": lists change only
+        // item by item (appendAudioFile) or are cleared.
+        if (value.isEmpty())
+            command({"change-list", name.toUtf8(), "clr", ""});
+        else
+            qCWarning(lcPlayback) << "refusing a text value for the list option" << name;
+        return;
+    }
     setPropertyAsync(name.toUtf8().constData(), value.toUtf8());
 }
 

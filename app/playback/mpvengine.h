@@ -26,6 +26,8 @@ struct MediaEngineConfig {
                                      QStringLiteral("tls"), QStringLiteral("data"), QStringLiteral("file"),
                                      QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("crypto")};
     QString logLevel = QStringLiteral("error");
+    // Stay on the last picture at the end instead of closing the stream (the trailer's Replay).
+    bool keepOpen = false;
 };
 
 // The core handle, shared by the engine and its render context (which must go first). The last
@@ -57,6 +59,9 @@ public:
     void selectSubtitleTrack(const QString &id) override;
     void setProperty(const QString &name, const QString &value) override;
     void dispose() override;
+    void play() override;
+    void appendAudioFile(const QString &url) override;
+    void addAudioTrack(const QString &url) override;
 
     QList<MediaTrack> audioTracks() const override { return m_audioTracks; }
     QList<MediaTrack> subtitleTracks() const override { return m_subtitleTracks; }

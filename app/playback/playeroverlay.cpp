@@ -1,5 +1,6 @@
 #include "playeroverlay.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zelvani {
@@ -56,6 +57,18 @@ void PlayerOverlayState::stop()
     m_stopped = true;
     m_hideTimer.stop();
     m_osdTimer.stop();
+}
+
+void PlayerOverlayState::setDelays(int hideDelayMs, int osdDelayMs)
+{
+    m_hideTimer.setInterval(hideDelayMs);
+    m_osdTimer.setInterval(osdDelayMs);
+}
+
+double PlayerOverlayState::onSeekUnits(double seconds) const
+{
+    const double units = m_config.seekUnitsPerSecond;
+    return std::round(seconds * units) / units;
 }
 
 void PlayerOverlayState::refresh(const std::function<void()> &change)
@@ -158,19 +171,27 @@ void PlayerOverlayState::seekRelative(int seconds)
 {
     if (m_stopped)
         return;
-    const qint64 d = qint64(std::floor(m_duration));
+    const qint64 units = m_config.seekUnitsPerSecond;
+    const qint64 d = qint64(std::floor(m_duration * units));
     if (d <= 0)
         return;
-    const qint64 target = qBound<qint64>(0, qint64(std::floor(m_position)) + seconds, d);
-    m_position = double(target);
+    const qint64 target = std::clamp<qint64>(qint64(std::floor(m_position * units)) + qint64(seconds) * units, 0, d);
+    seekTo(double(target) / double(units));
+    if (seconds < 1)
+        showOsdMessage(QString::number(seconds) + QLatin1Char('s'), m_config.seekBackIcon);
+    else
+        showOsdMessage(QLatin1Char('+') + QString::number(seconds) + QLatin1Char('s'), m_config.seekForwardIcon);
+    showControls();
+}
+
+void PlayerOverlayState::seekTo(double seconds)
+{
+    if (m_stopped)
+        return;
+    m_position = seconds;
     setPositionNotifier(m_position);
     if (MediaEngine *e = engine())
         e->seek(m_position);
-    if (seconds < 1)
-        showOsdMessage(QString::number(seconds) + QLatin1Char('s'), QStringLiteral("seek_back"));
-    else
-        showOsdMessage(QLatin1Char('+') + QString::number(seconds) + QLatin1Char('s'), QStringLiteral("seek_forward"));
-    showControls();
 }
 
 void PlayerOverlayState::cycleAspectMode()
@@ -219,20 +240,20 @@ void PlayerOverlayState::seekDragStart(double value)
     m_seekDragging = true;
     m_seekDragValue = value;
     m_hideTimer.stop();
-    setPositionNotifier(std::round(value));
+    setPositionNotifier(onSeekUnits(value));
 }
 
 void PlayerOverlayState::seekDragMove(double value)
 {
     m_seekDragValue = value;
-    m_position = std::round(value);
+    m_position = onSeekUnits(value);
     setPositionNotifier(m_position);
 }
 
 void PlayerOverlayState::seekDragEnd(double value)
 {
     m_seekDragging = false;
-    m_position = std::round(value);
+    m_position = onSeekUnits(value);
     setPositionNotifier(m_position);
     if (MediaEngine *e = engine())
         e->seek(m_position);

@@ -30,6 +30,10 @@ public:
         int osdDelayMs = 1200;
         QStringList aspectLabels = {QStringLiteral("Fit"), QStringLiteral("Fill"), QStringLiteral("Stretch")};
         QString aspectMessagePrefix = QStringLiteral("Aspect: ");
+        // Relative seeks and seek drags land on whole units: seconds, or finer.
+        int seekUnitsPerSecond = 1;
+        QString seekBackIcon = QStringLiteral("seek_back");
+        QString seekForwardIcon = QStringLiteral("seek_forward");
     };
     // Applies a change and redraws what shows it (the owner's rebuild).
     using Refresh = std::function<void(const std::function<void()> &change)>;
@@ -45,6 +49,8 @@ public:
     void setHideAllowed(std::function<bool()> allowed) { m_hideAllowed = std::move(allowed); }
     // The owner is gone: timers stop and the operations do nothing from now on.
     void stop();
+    // Other auto-hide and message times (tests), for the timers started next.
+    void setDelays(int hideDelayMs, int osdDelayMs);
 
     bool controlsShown() const { return m_controlsShown; }
     QString osdText() const { return m_osdText; }
@@ -74,6 +80,8 @@ public:
     void stepVolume(double delta);
     void toggleMute();
     void seekRelative(int seconds);
+    // Seeks to a position (on the seek units), without a message.
+    void seekTo(double seconds);
     void cycleAspectMode();
     void cycleSpeed();
     void togglePlayPause();
@@ -112,6 +120,7 @@ Q_SIGNALS:
 private:
     void refresh(const std::function<void()> &change);
     bool mayHide() const;
+    double onSeekUnits(double seconds) const;
     MediaEngine *engine() const { return m_engine ? m_engine() : nullptr; }
     void setPositionNotifier(double value);
     void setDurationNotifier(double value);

@@ -12,8 +12,6 @@ FocusScope {
     // Bottom tabs are up: the window's snack bar sits above them.
     readonly property bool compact: layout.compact
 
-    signal openSettings()
-
     HomeShellState {
         id: shellState
         rootState: home.rootState
@@ -23,7 +21,17 @@ FocusScope {
             home.rootState.flushPendingWrites()
             Window.window.close()
         }
+        onSettingsDialogOpened: (dialogState) => {
+            settingsDialog.dialogState = dialogState
+            settingsDialog.open()
+        }
+        onUpdateDialogOpened: (dialogState) => {
+            updateDialog.dialogState = dialogState
+            updateDialog.open()
+        }
     }
+    SettingsDialog { id: settingsDialog }
+    UpdateDialog { id: updateDialog }
 
     HomeShellLayout {
         id: layout
@@ -31,7 +39,7 @@ FocusScope {
         focus: true
         shell: shellState
         onToggleTheme: home.rootState.toggleThemeMode()
-        onOpenSettings: home.openSettings()
+        onOpenSettings: shellState.openSettingsDialog()
     }
 
     // The platform's Back: the Back key (game pad B), Escape that nothing else took, the mouse's

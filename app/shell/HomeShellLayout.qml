@@ -302,7 +302,7 @@ Rectangle {
                 objectName: "livePage"
                 anchors.fill: parent
                 visible: layout.shell.currentPage === 0
-                LiveTvPage {
+                LiveTvScreen {
                     anchors.fill: parent
                     shell: layout.shell
                     active: layout.shell.currentPage === 0

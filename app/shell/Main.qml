@@ -24,6 +24,9 @@ Rectangle {
             id: screen
             anchors.fill: parent
             focus: true
+            // Under a page the shell takes no input: a tap that opens a page must not also
+            // reach what lies below it.
+            enabled: pages.depth === 0
             sourceComponent: root.rootState.hasSource ? homeScreen : firstRunScreen
         }
         PageStack {

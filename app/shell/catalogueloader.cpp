@@ -3,6 +3,7 @@
 #include "homeloader.h"
 
 #include "apperror.h"
+#include "updatecheck.h"
 
 #include <QRegularExpression>
 #include <QtConcurrent>
@@ -97,12 +98,7 @@ public:
 
     QFuture<platform::VersionInfo> readInstalledVersion() override
     {
-        return QtConcurrent::run([] {
-            platform::VersionInfo info = platform::runningVersion();
-            if (info.version.isEmpty())
-                info = {QStringLiteral("1.2.0"), 3};
-            return info;
-        });
+        return zelvani::readInstalledVersion();
     }
 
     GuidePtr emptyGuide() override

@@ -38,7 +38,7 @@ int fail(const QString &message)
 
 extern "C" Q_DECL_EXPORT int zelvani_app_main(int argc, char **argv, QQuickWindow *window)
 {
-    // The entry-point arguments are not read.
+    // The entry-point arguments (those after the program name) are not read.
     Q_UNUSED(argc);
     Q_UNUSED(argv);
     using namespace zelvani;
@@ -59,9 +59,7 @@ extern "C" Q_DECL_EXPORT int zelvani_app_main(int argc, char **argv, QQuickWindo
     auto *rootState = new RootAppState(new SettingsStore(configDir), makeCatalogueLoader, window);
     rootState->store()->setParent(rootState);
 
-    // 4. The root app.
-    window->setTitle(QStringLiteral("ZelvaniPlayer"));
-    window->setGeometry(40, 40, 1366, 820);
+    // 4. The root app, in the runner's window (which shows it once this returns).
     auto *engine = new QQmlEngine(window);
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     QObject::connect(engine, &QQmlEngine::quit, qApp, &QGuiApplication::quit);
@@ -72,6 +70,9 @@ extern "C" Q_DECL_EXPORT int zelvani_app_main(int argc, char **argv, QQuickWindo
                      [window, theme] { window->setColor(theme->palette().background); });
 
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Zelvani/Shell/Main.qml")));
+    // Qt 6.4 crashes when a component that failed to load is asked for an object.
+    if (!component.isReady())
+        return fail(QStringLiteral("the main screen could not be built: %1").arg(component.errorString()));
     QObject *object = component.createWithInitialProperties({{QStringLiteral("rootState"),
                                                               QVariant::fromValue(rootState)}});
     auto *root = qobject_cast<QQuickItem *>(object);
@@ -90,7 +91,5 @@ extern "C" Q_DECL_EXPORT int zelvani_app_main(int argc, char **argv, QQuickWindo
     auto *gamepad = new GamepadBridge(window, window);
     gamepad->start();
 
-    window->show();
-    window->requestActivate();
     return 0;
 }

@@ -46,6 +46,7 @@ HomeShellState::HomeShellState(QObject *parent)
       m_customFilters(std::make_shared<QList<CustomFilter>>())
 {
     m_progress = {QStringLiteral("downloading"), QStringLiteral("Connecting to your playlist..."), std::nullopt};
+    connect(this, &HomeShellState::silentUpdateCheckDue, this, &HomeShellState::runSilentUpdateCheck);
 }
 
 HomeShellState::HomeShellState(SettingsStore *store, const PlaylistSource &source, std::unique_ptr<HomeLoader> loader,
@@ -80,6 +81,8 @@ void HomeShellState::componentComplete()
     m_source = m_rootState->source();
     m_loader = m_rootState->makeLoader();
     m_guide = m_loader->emptyGuide();
+    if (!m_updateContext)
+        m_updateContext = UpdateContext::forRunningProgram();
     start();
 }
 

@@ -9,6 +9,7 @@
 #include "librarymodel.h"
 #include "rootappstate.h"
 #include "settingsstore.h"
+#include "updatecontext.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,9 +26,15 @@
 
 namespace zelvani {
 
+class SettingsDialogState;
+class UpdateDialogState;
+struct UpdateCheckResult;
+
 class HomeShellState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("settingsdialogstate.h")
+    Q_MOC_INCLUDE("updatedialogstate.h")
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
@@ -139,6 +146,10 @@ public:
     Q_PROPERTY(QVariant customFiltersValue READ customFiltersValue NOTIFY changed FINAL)
     QVariant customFiltersValue() const { return QVariant::fromValue(m_customFilters); }
 
+    // The companion service's base URL as stored (the metadata client trims it).
+    Q_PROPERTY(QString serverUrl READ serverUrl NOTIFY changed FINAL)
+    QString serverUrl() const { return m_store ? m_store->serverUrl() : QString(); }
+
     Q_PROPERTY(QString sourceLabel READ sourceLabel NOTIFY changed FINAL)
     QString sourceLabel() const { return m_source.label; }
     const PlaylistSource &source() const { return m_source; }
@@ -148,6 +159,11 @@ public:
     Q_INVOKABLE void toggleFavouriteId(const QString &id);
     Q_INVOKABLE void togglePinnedCategory(const QString &name);
     void addCustomFilter(const CustomFilter &filter);
+    Q_INVOKABLE void addCustomFilter(const QString &id, const QString &name, const QStringList &categories,
+                                     const QString &keyword)
+    {
+        addCustomFilter(CustomFilter{id, name, categories, keyword});
+    }
     Q_INVOKABLE void removeCustomFilter(const QString &id);
     void recordRecent(const PlaylistEntry &entry) { recordRecentId(entry.id); }
     Q_INVOKABLE void recordRecentId(const QString &id);
@@ -159,6 +175,16 @@ public:
 
     void loadLibrary(bool force);
     void loadGuide(const QString &url, bool force);
+
+    // Shows the settings dialog over the home shell (settingsDialogOpened) and returns at once.
+    Q_INVOKABLE void openSettingsDialog();
+    // Fetches the version manifest. A silent check shows only an offer the user has not skipped
+    // (or a forced one) and never an error; a requested one always reports. One check at a time:
+    // updateCheckRunning stays set until the dialog it opened has closed.
+    Q_INVOKABLE void checkForUpdates(bool silent);
+    // The app checks against the running program; a shell built without a context (tests of
+    // other parts) never checks.
+    void setUpdateContext(const UpdateContext &context) { m_updateContext = context; }
 
     // Runs the store writes that are still queued (before the program closes itself).
     Q_INVOKABLE void flushPendingWrites();
@@ -175,12 +201,17 @@ Q_SIGNALS:
     void closeRequested();
     // Two seconds after the installed version was read: the silent update check may run.
     void silentUpdateCheckDue();
+    void settingsDialogOpened(zelvani::SettingsDialogState *dialog);
+    void updateDialogOpened(zelvani::UpdateDialogState *dialog);
 
 private:
     void queueWrite(std::function<void()> write);
     // A playback switch: the state first, then the store.
     void setSwitch(bool &field, bool value, void (SettingsStore::*write)(bool));
     void startVersionCheck();
+    void runSilentUpdateCheck();
+    void showUpdateDialog(const UpdateCheckResult &result);
+    void reportUpdateCheckFailure(std::exception_ptr error);
     void loadM3u(bool force);
     void finishLibrary(PlaylistLibrary library, bool force);
     void failLibrary(const QString &errorText);
@@ -213,6 +244,8 @@ private:
     QString m_appVersion = QStringLiteral("1.1.0");
     int m_appBuild = 2;
     bool m_updateCheckRunning = false;
+
+    std::optional<UpdateContext> m_updateContext;
 
     QList<std::function<void()>> m_pendingWrites;
 };

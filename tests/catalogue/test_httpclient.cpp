@@ -166,6 +166,25 @@ TEST(HttpClient, GzipContentEncodingIsAlwaysInflated)
     EXPECT_EQ(fetch(client, {server.url("/z")}).body, "#EXTM3U\nplain text\n");
 }
 
+TEST(HttpClient, BodiesOverTheCapFailInflatedOrNot)
+{
+    TestHttpServer server;
+    const QByteArray big(64 * 1024, 'x');
+    TestHttpResponse bomb = TestHttpResponse::make(200, big);
+    bomb.gzip = TestHttpResponse::Gzip::WithHeader; // a few hundred bytes on the wire
+    server.route("/plain", TestHttpResponse::make(200, big));
+    server.route("/bomb", bomb);
+    HttpClient client;
+    for (const char *path : {"/plain", "/bomb"}) {
+        HttpRequest capped{server.url(path)};
+        capped.maxBodyBytes = 16 * 1024;
+        EXPECT_TRUE(failureOf(client, capped).startsWith("Answer larger than 16384 bytes")) << path;
+        HttpRequest roomy{server.url(path)};
+        roomy.maxBodyBytes = big.size();
+        EXPECT_EQ(fetch(client, roomy).body.size(), big.size()) << path;
+    }
+}
+
 TEST(HttpClient, StreamsToFileAndRemovesItOnFailure)
 {
     QTemporaryDir dir;
@@ -228,6 +247,23 @@ TEST(HttpClient, HeadCallbackCanStopBeforeTheBody)
     const HttpResponse response = fetch(client, request);
     EXPECT_EQ(response.status, 503);
     EXPECT_EQ(heads, 1);
+}
+
+TEST(HttpClient, RedirectHopIsNotTheHead)
+{
+    TestHttpServer server;
+    server.route("/final", TestHttpResponse::make(204, ""));
+    server.route("/moved", TestHttpResponse::make(302, "").withHeader("Location", server.url("/final").toUtf8()));
+    HttpClient client;
+    HttpRequest request{server.url("/moved")};
+    QList<int> heads;
+    request.onHead = [&](const HttpResponse &head) {
+        heads << head.status;
+        return false;
+    };
+    EXPECT_EQ(fetch(client, request).status, 204);
+    EXPECT_EQ(heads, QList<int>{204});
+    EXPECT_EQ(fetch(client, {server.url("/moved")}).status, 204);
 }
 
 TEST(HttpClient, AbortAllFailsPendingExchanges)

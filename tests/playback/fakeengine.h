@@ -79,6 +79,9 @@ public:
     void selectSubtitleTrack(const QString &id) override { calls << QStringLiteral("sid ") + id; }
     void setProperty(const QString &name, const QString &value) override { calls << name + QLatin1Char(' ') + value; }
     void dispose() override { calls << QStringLiteral("dispose"); }
+    void play() override { calls << QStringLiteral("play"); }
+    void appendAudioFile(const QString &url) override { calls << QStringLiteral("change-list audio-files append ") + url; }
+    void addAudioTrack(const QString &url) override { calls << QStringLiteral("audio-add ") + url; }
 
     QList<MediaTrack> audioTracks() const override { return audio; }
     QList<MediaTrack> subtitleTracks() const override { return subs; }
@@ -93,6 +96,7 @@ public:
     void reportDuration(double s) { Q_EMIT durationChanged(s); }
     void reportError(const QString &t) { Q_EMIT errorOccurred(t); }
     void reportEndOfFile() { Q_EMIT endOfFile(); }
+    void reportCompleted(bool c) { Q_EMIT completedChanged(c); }
 };
 
 } // namespace zelvani

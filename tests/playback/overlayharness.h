@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,14 @@ Window {
                 return true;
         }
         return false;
+    }
+    // Waits for the next frame: what has just opened has been laid out and drawn (under load a key
+    // sent at once would meet a sheet whose chips still wait for their positions).
+    void settle()
+    {
+        QSignalSpy frames(window.get(), &QQuickWindow::frameSwapped);
+        window->update();
+        frames.wait(2000);
     }
     // A key event as the window gets it, repeats included.
     void key(QEvent::Type type, int key, bool autoRepeat = false)

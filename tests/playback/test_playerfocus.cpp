@@ -164,6 +164,7 @@ TEST(PlayerFocus, TracksSheetWorksByKeysAndEscapeNeverReachesTheShellTwice)
     tracksButton->forceActiveFocus();
     QTest::keyClick(o.window.get(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return o.focusedName() == QLatin1String("audioChoice"); }));
+    o.settle();
     EXPECT_EQ(o.focused()->property("label").toString(), QStringLiteral("Main · ENG"));
     QTest::keyClick(o.window.get(), Qt::Key_Right);
     EXPECT_EQ(o.focused()->property("label").toString(), QStringLiteral("DEU"));
@@ -179,6 +180,7 @@ TEST(PlayerFocus, TracksSheetWorksByKeysAndEscapeNeverReachesTheShellTwice)
     // Escape closes the sheet and goes no further; only a second one reaches the shell.
     QTest::keyClick(o.window.get(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return o.focusedName() == QLatin1String("audioChoice"); }));
+    o.settle();
     QTest::keyClick(o.window.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return o.focused() == tracksButton; }));
     EXPECT_EQ(shellBacks(o), 0);
@@ -188,6 +190,7 @@ TEST(PlayerFocus, TracksSheetWorksByKeysAndEscapeNeverReachesTheShellTwice)
     tracksButton->forceActiveFocus();
     QTest::keyClick(o.window.get(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return o.focusedName() == QLatin1String("audioChoice"); }));
+    o.settle();
     QTest::keyClick(o.window.get(), Qt::Key_Back);
     ASSERT_TRUE(waitUntil([&] { return o.focused() == tracksButton; }));
     EXPECT_EQ(shellBacks(o), 1);

@@ -3,6 +3,7 @@
 // surface, in the pane and in the full-window route.
 #include "engineoptions.h"
 #include "mpvengine.h"
+#include "screenshots.h"
 #include "playerviewstate.h"
 #include "streamfixtures.h"
 #include "testhttpserver.h"
@@ -125,13 +126,6 @@ Window {
             return false;
         QTest::qWait(400);
         return true;
-    }
-
-    static void saveScreenshot(const QImage &image, const char *name)
-    {
-        const QByteArray dir = qgetenv("ZELVANI_SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
     }
 
     const StreamFixtures &fx = StreamFixtures::get();

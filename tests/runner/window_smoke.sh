@@ -1,5 +1,5 @@
 #!/bin/bash
-# Starts the program as a new user, finds its window by title, closes it and expects exit 0.
+# Starts the program as a new user, finds its window, closes it and expects exit 0.
 set -u
 runner=$1
 closer=$2
@@ -10,17 +10,19 @@ export HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache
 pid=$!
 window=""
 for _ in $(seq 1 100); do
-    window=$(xdotool search --name '^ZelvaniPlayer$' 2>/dev/null | head -n1)
+    # By process: other tests may have runner windows of their own on this display.
+    window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
     [ -n "$window" ] && break
     sleep 0.2
 done
 if [ -z "$window" ]; then
-    echo "no window titled ZelvaniPlayer appeared"
+    echo "no window of the program appeared"
     kill "$pid" 2>/dev/null
     exit 1
 fi
 geometry=$(xdotool getwindowgeometry "$window")
-echo "$geometry"
+title=$(xdotool getwindowname "$window")
+echo "$title: $geometry"
 sleep 1
 "$closer" "$window"
 for _ in $(seq 1 50); do
@@ -36,4 +38,6 @@ wait "$pid"
 code=$?
 echo "exit code $code"
 [ "$code" -eq 0 ] || exit 1
+echo "$geometry" | grep -q 'Position: 40,40 ' || { echo "unexpected window position"; exit 1; }
 echo "$geometry" | grep -q 'Geometry: 1366x820' || { echo "unexpected window size"; exit 1; }
+[ "$title" = ZelvaniPlayer ] || { echo "unexpected window title '$title'"; exit 1; }

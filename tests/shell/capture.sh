@@ -17,7 +17,7 @@ else
         sleep 0.1
     done
     grep -q -- "$until" "$log" || { echo "no '$until' in the log within ${timeout}s"; exit 1; }
-    sleep 0.6 # the frame after the change is painted
+    sleep 1.5 # the frame after the change is painted (the pages' first frame can take a while under load)
 fi
 window=$(xdotool search --name '^ZelvaniPlayer$' 2>/dev/null | head -n1)
 [ -n "$window" ] || { echo "no ZelvaniPlayer window"; exit 1; }

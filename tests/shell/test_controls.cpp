@@ -170,6 +170,28 @@ TEST(Flags, OneLoadPerKeyAndFailuresAreNotRetried)
     EXPECT_EQ(reads.loadRelaxed(), 2) << "a failed key is not read again";
 }
 
+TEST(Flags, EveryBadgeWaitingForTheSameFlagGetsIt)
+{
+    QSemaphore gate;
+    FlagLoader loader([&](const QString &key) {
+        gate.acquire();
+        return readFlag(key);
+    });
+    std::vector<std::unique_ptr<FlagBadge>> badges;
+    for (int i = 0; i < 5; ++i) {
+        badges.push_back(std::make_unique<FlagBadge>());
+        badges.back()->setLoader(&loader);
+        badges.back()->setCode(QStringLiteral("FR"));
+    }
+    gate.release();
+    auto load = loader.load(QStringLiteral("fr"));
+    ASSERT_TRUE(waitForFuture(load));
+    settle();
+    for (const auto &badge : badges)
+        EXPECT_TRUE(badge->hasImage());
+    EXPECT_EQ(loader.startedLoads(), 1);
+}
+
 TEST(Flags, BadgeIgnoresTheLateFlagOfItsOldCode)
 {
     QSemaphore gate;

@@ -39,6 +39,7 @@ Capture runAndCapture(const QString &home, const PlaylistSource &source, Setting
         SettingsStore store(configDir);
         store.setPlaylistSource(source);
         store.setThemeMode(theme);
+        store.setServerUrl(QStringLiteral("http://127.0.0.1:9")); // the update check stays on loopback
     }
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -98,9 +99,10 @@ TEST(Screenshot, TabFrameInBothThemes)
         const Capture capture = runAndCapture(home.path(), source, c.theme, QStringLiteral("tab frame shown"));
         ASSERT_FALSE(capture.image.isNull()) << c.name << "\n" << qPrintable(capture.log);
         ASSERT_EQ(capture.image.size(), QSize(1366, 820)) << c.name;
-        // The wide rail (220) on the left in `surface`, the body in `background`.
+        // The wide rail (220) on the left in `surface`, the body in `background` (above the Live
+        // tab's pills, left of its search field).
         EXPECT_EQ(pixel(capture.image, 110, 500), c.surface) << c.name;
-        EXPECT_EQ(pixel(capture.image, 1200, 700), c.background) << c.name;
+        EXPECT_EQ(pixel(capture.image, 1000, 4), c.background) << c.name;
         // The rail's right border and the brand gradient of the logo mark.
         const QColor logo = pixel(capture.image, 18, 18);
         EXPECT_GT(logo.red(), 200) << c.name;

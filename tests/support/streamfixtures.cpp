@@ -61,6 +61,19 @@ StreamFixtures make()
                                      f.hlsDir + QStringLiteral("/index.m3u8")},
                    &f.error))
         return f;
+    // Copies of the TS streams, no new encoding.
+    const auto remux = [&](const QStringList &select, const QString &path) {
+        return runFfmpeg(QStringList{QStringLiteral("-i"), f.tsPath} + select
+                             + QStringList{QStringLiteral("-movflags"), QStringLiteral("+faststart"), path},
+                         &f.error);
+    };
+    f.mp4Path = dir->filePath(QStringLiteral("stream.mp4"));
+    f.videoOnlyPath = dir->filePath(QStringLiteral("video.mp4"));
+    f.audioOnlyPath = dir->filePath(QStringLiteral("audio.m4a"));
+    if (!remux({QStringLiteral("-c"), QStringLiteral("copy")}, f.mp4Path)
+        || !remux({QStringLiteral("-an"), QStringLiteral("-c:v"), QStringLiteral("copy")}, f.videoOnlyPath)
+        || !remux({QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("copy")}, f.audioOnlyPath))
+        return f;
     f.ok = true;
     return f;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Test streams made by ffmpeg at test time: a few seconds of colour bars (SMPTE pattern) with a
-// 440 Hz tone, as one MPEG-TS file and as an HLS playlist with one-second segments.
+// 440 Hz tone, as one MPEG-TS file, as an HLS playlist with one-second segments and as MP4 files.
 
 #include <QColor>
 #include <QList>
@@ -14,6 +14,10 @@ struct StreamFixtures {
     QString error;
     QString tsPath;   // stream.ts
     QString hlsDir;   // index.m3u8 and its segments
+    // The same stream as MP4 files (moov first): picture and sound, picture only, sound only.
+    QString mp4Path;       // stream.mp4
+    QString videoOnlyPath; // video.mp4
+    QString audioOnlyPath; // audio.m4a
     double seconds = 0;
     int width = 0;
     int height = 0;

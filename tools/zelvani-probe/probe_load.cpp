@@ -5,6 +5,7 @@
 #include "futureutil.h"
 #include "httpclient.h"
 #include "librarysummary.h"
+#include "probelibrary.h"
 #include "libraryloader.h"
 #include "xtreamclient.h"
 
@@ -27,15 +28,6 @@ std::string dump(const Json &json)
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-template <typename T>
-void waitFor(const QFuture<T> &future)
-{
-    while (!future.isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::usleep(500);
-    }
-}
-
 void printReport(const LoadProgress &p)
 {
     printLine(dump({{"stage", p.stage.toStdString()},
@@ -43,27 +35,12 @@ void printReport(const LoadProgress &p)
                     {"fraction", p.fraction ? Json(*p.fraction) : Json(nullptr)}}));
 }
 
-// The library, or the failure's message.
-std::variant<PlaylistLibrary, QString> loadSource(const QString &url, bool force, const QString &cacheDir)
+// Reports first, then the library or the failure's message.
+std::variant<PlaylistLibrary, QString> loadReported(const QString &url, bool force, const QString &cacheDir)
 {
     printReport(force ? LoadProgress{QStringLiteral("downloading"), QStringLiteral("Refreshing library..."), {}}
                       : LoadProgress{QStringLiteral("cached"), QStringLiteral("Opening library..."), {}});
-    if (const auto client = xtreamClientFromUrl(url)) {
-        QFuture<PlaylistLibrary> xtream = client->loadXtreamLibrary(force, printReport, cacheDir);
-        waitFor(xtream);
-        try {
-            return xtream.result();
-        } catch (const AppError &error) {
-            std::fprintf(stderr, "Xtream road failed, taking the M3U road: %s\n", qPrintable(error.message()));
-        }
-    }
-    QFuture<PlaylistLibrary> m3u = loadM3uLibrary(url, force, printReport, cacheDir);
-    waitFor(m3u);
-    try {
-        return m3u.result();
-    } catch (const AppError &error) {
-        return userMessage(error);
-    }
+    return loadSource(url, force, cacheDir, printReport);
 }
 
 int loadCommand(const QStringList &args)
@@ -77,7 +54,7 @@ int loadCommand(const QStringList &args)
     const bool force = hasFlag(args, QStringLiteral("--force"));
     const QString cacheDir = optionValue(args, QStringLiteral("--cache-dir"));
 
-    auto loaded = loadSource(url, force, cacheDir);
+    auto loaded = loadReported(url, force, cacheDir);
     if (const QString *error = std::get_if<QString>(&loaded)) {
         printLine(dump({{"error", error->toStdString()}}));
         return 1;

@@ -68,9 +68,13 @@ Popup {
             scope.forceActiveFocus(Qt.PopupFocusReason)
     }
     onClosed: {
-        const target = popup.returnFocusTo
+        let target = popup.returnFocusTo
         popup.returnFocusTo = null
-        if (target && target.visible && target.enabled)
+        // A control that has faded out meanwhile (a player's overlay button) hands the focus to its
+        // nearest shown ancestor, so the keys still reach the screen under the popup.
+        while (target && target !== popup.parent && !(target.visible && target.enabled))
+            target = target.parent
+        if (target && target !== popup.parent)
             target.forceActiveFocus(Qt.PopupFocusReason)
     }
 

@@ -73,19 +73,21 @@ Item {
         objectName: "focusRing"
         anchors.fill: parent
         visible: card.showFocusDecoration && card.activeFocus
-        // The glow: a few widening outlines fading out, in the focus colour at alpha 0.28.
-        Repeater {
-            model: 4
-            Rectangle {
-                required property int index
-                anchors.fill: parent
-                anchors.margins: -(1.5 + index * 1.6)
-                radius: card.radius + 1.5 + index * 1.6
-                color: "transparent"
-                border.width: 1.6
-                border.color: Qt.rgba(card.focusColor.r, card.focusColor.g, card.focusColor.b, 0.28 * (1 - index / 4))
-            }
+        // The glow: a few widening outlines fading out, in the focus colour at alpha 0.28. Plain
+        // items rather than a Repeater: long lists create many cards, and a Repeater costs more.
+        component GlowRing: Rectangle {
+            property int step: 0
+            anchors.fill: parent
+            anchors.margins: -(1.5 + step * 1.6)
+            radius: card.radius + 1.5 + step * 1.6
+            color: "transparent"
+            border.width: 1.6
+            border.color: Qt.rgba(card.focusColor.r, card.focusColor.g, card.focusColor.b, 0.28 * (1 - step / 4))
         }
+        GlowRing { step: 0 }
+        GlowRing { step: 1 }
+        GlowRing { step: 2 }
+        GlowRing { step: 3 }
         Rectangle {
             anchors.fill: parent
             radius: card.radius

@@ -93,31 +93,33 @@ std::optional<FlagImage> FlagLoader::cached(const QString &key) const
 
 QFuture<std::optional<FlagImage>> FlagLoader::load(const QString &key)
 {
-    if (const auto it = m_pending.constFind(key); it != m_pending.constEnd())
-        return *it;
     if (const auto image = cached(key))
         return QtFuture::makeReadyFuture(std::optional<FlagImage>(*image));
     if (m_failed.contains(key))
         return QtFuture::makeReadyFuture(std::optional<FlagImage>());
+    auto waiter = std::make_shared<QPromise<std::optional<FlagImage>>>();
+    waiter->start();
+    const bool started = m_pending.contains(key);
+    m_pending[key].append(waiter);
+    if (started)
+        return waiter->future();
     ++m_startedLoads;
     Reader reader = m_reader;
-    QFuture<std::optional<FlagImage>> future = QtConcurrent::run([reader, key] { return decodeFlag(reader(key)); });
-    // The bookkeeping runs on the UI thread; the future given out completes after it.
-    QFuture<std::optional<FlagImage>> settled =
-        future.then(qApp, [this, key](std::optional<FlagImage> image) {
-                  m_pending.remove(key);
-                  if (image)
-                      m_cache.insert(key, *image);
-                  else
-                      m_failed.insert(key);
-                  return image;
-              }).onFailed(qApp, [this, key] {
-            m_pending.remove(key);
+    // The bookkeeping runs on the UI thread, then every waiter gets the result.
+    const auto settle = [this, key](const std::optional<FlagImage> &image) {
+        if (image)
+            m_cache.insert(key, *image);
+        else
             m_failed.insert(key);
-            return std::optional<FlagImage>();
-        });
-    m_pending.insert(key, settled);
-    return settled;
+        for (const Waiter &w : m_pending.take(key)) {
+            w->addResult(image);
+            w->finish();
+        }
+    };
+    QtConcurrent::run([reader, key] { return decodeFlag(reader(key)); })
+        .then(qApp, settle)
+        .onFailed(qApp, [settle] { settle(std::nullopt); });
+    return waiter->future();
 }
 
 } // namespace zelvani

@@ -4,6 +4,7 @@
 // loaded at most once per process: loads in progress are joined, failures are remembered.
 
 #include <QFuture>
+#include <QPromise>
 #include <QHash>
 #include <QPicture>
 #include <QSet>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zelvani {
@@ -47,7 +49,10 @@ public:
 private:
     Reader m_reader;
     QHash<QString, FlagImage> m_cache;
-    QHash<QString, QFuture<std::optional<FlagImage>>> m_pending;
+    // Every caller of a load in progress waits on a promise of its own: a future takes only one
+    // continuation, so one future handed to two badges would leave the first without its flag.
+    using Waiter = std::shared_ptr<QPromise<std::optional<FlagImage>>>;
+    QHash<QString, QList<Waiter>> m_pending;
     QSet<QString> m_failed;
     int m_startedLoads = 0;
 };

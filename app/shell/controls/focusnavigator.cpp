@@ -43,6 +43,9 @@ bool isInside(const QQuickItem *item, const QQuickItem *root)
 
 void collect(QQuickItem *item, QQuickItem *from, QList<QQuickItem *> &out)
 {
+    // A positioner or layout that has not run since its content changed (a sheet that has just
+    // opened) still holds its children at stale places: lay it out before reading them.
+    item->ensurePolished();
     const auto children = item->childItems();
     for (QQuickItem *child : children) {
         if (!child->isVisible() || !child->isEnabled() || isOverlay(child))

@@ -12,6 +12,14 @@ ShortcutScope {
 
     FocusableCard { id: opener; x: 10; y: 10; width: 100; height: 40 }
     FocusableCard { id: other; x: 200; y: 10; width: 100; height: 40 }
+    // A screen whose control fades out while a popup is open (a player's overlay).
+    FocusScope {
+        id: screen
+        x: 10; y: 300; width: 300; height: 100
+        property int escapes: 0
+        Keys.onPressed: (event) => { if (event.key === Qt.Key_Escape) { screen.escapes++; event.accepted = true } }
+        FocusableCard { id: fading; width: 100; height: 40 }
+    }
 
     AppPopup {
         id: dialog
@@ -59,6 +67,20 @@ ShortcutScope {
             keyClick(Qt.Key_Escape)
             tryVerify(() => !dialog.visible)
             verify(opener.activeFocus, "the opener has it again")
+        }
+
+        function test_focus_goes_to_a_shown_ancestor_when_the_opener_faded() {
+            fading.visible = true
+            fading.forceActiveFocus()
+            dialog.open()
+            tryVerify(() => dialog.opened)
+            fading.visible = false
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !dialog.visible)
+            verify(screen.activeFocus, "the screen under the popup has the focus")
+            keyClick(Qt.Key_Escape)
+            compare(screen.escapes, 1, "the next Escape reaches the screen")
+            fading.visible = true
         }
 
         function test_initial_focus_item_wins() {

@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Layouts
+import Zelvani.Controls
+import Zelvani.Live
+
+// The category column of the widest layout: genre chips, the group filter field with the custom
+// filter button, and the categories under their pinned and region headers.
+ColumnLayout {
+    id: column
+    required property LiveTvScreenState live
+    signal newFilterRequested()
+
+    spacing: 8
+
+    GenreStrip {
+        Layout.fillWidth: true
+        Layout.preferredHeight: 42
+        live: column.live
+        spacing: 5
+        allLabel: "All"
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 6
+        LiveSearchField {
+            objectName: "groupFilter"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 33
+            fontSize: 13
+            placeholderText: "Filter " + column.live.categoryCount + " groups..."
+            text: column.live.groupFilterText
+            onEdited: (text) => column.live.groupFilterText = text
+        }
+        FocusableCard {
+            objectName: "newFilterButton"
+            Layout.preferredWidth: 33
+            Layout.preferredHeight: 33
+            radius: 10
+            onActivated: column.newFilterRequested()
+            Rectangle {
+                anchors.fill: parent
+                radius: 10
+                color: Theme.palette.accentSoftBackground
+                border.width: 1
+                border.color: Theme.palette.accentSoftBorder
+                AppIcon { anchors.centerIn: parent; glyph: Icons.add; size: 18; color: Theme.palette.accent }
+            }
+        }
+    }
+    ListView {
+        id: categories
+        objectName: "categoryColumn"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: column.live.categoryColumn
+        reuseItems: true
+        // Rows are cheap to make on the way: building few ahead keeps a new library's first frame short.
+        cacheBuffer: 38
+        delegate: CategoryColumnRow {
+            width: ListView.view.width
+            height: 38
+            live: column.live
+        }
+    }
+}

@@ -1,0 +1,27 @@
+import QtQuick
+import Zelvani.Controls
+import Zelvani.Live
+
+// The genre chips in a sideways-scrolling strip; the chosen one solid in the brand colour.
+// `allLabel` is what the "ALL" chip reads.
+ListView {
+    id: strip
+    required property LiveTvScreenState live
+    property string allLabel: "All"
+    property bool focusable: true
+
+    orientation: ListView.Horizontal
+    spacing: 6
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    model: strip.live.genreChips
+    delegate: LiveChip {
+        required property var modelData
+        objectName: "genre_" + modelData.value
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+        label: modelData.value === "ALL" ? strip.allLabel : modelData.label
+        solid: strip.live.genreFilter === modelData.value
+        activeFocusOnTab: strip.focusable
+        onActivated: strip.live.pickGenre(modelData.value)
+    }
+}

@@ -1,0 +1,204 @@
+import QtQuick
+import QtQuick.Window
+import Zelvani.Controls
+import Zelvani.Live
+import Zelvani.Playback
+
+// The Live TV tab. The window's size picks the layout: compact (below 680 wide or 460 high) and
+// narrow windows list the channels (a tap opens the channel page); from 760 wide a preview player
+// sits beside the list; from 1120 wide a category column comes first.
+FocusScope {
+    id: screen
+    objectName: "liveTvScreen"
+    // The home shell's state (lists, switches and operations) and whether this page is shown.
+    property QtObject shell
+    property bool active: false
+
+    readonly property real windowWidth: screen.Window.width > 0 ? screen.Window.width : screen.width
+    readonly property real windowHeight: screen.Window.height > 0 ? screen.Window.height : screen.height
+    readonly property bool compact: screen.windowWidth < 680 || screen.windowHeight < 460
+    readonly property bool split: !screen.compact && screen.windowWidth >= 760
+    readonly property bool withColumn: !screen.compact && screen.windowWidth >= 1120
+    readonly property bool shortWindow: screen.windowHeight < 600
+    readonly property real bottomInset: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0
+    // One stream at a time: the preview stays idle while the channel page plays.
+    property bool channelPageUp: false
+    readonly property alias live: live
+
+    LiveTvScreenState {
+        id: live
+        library: screen.shell ? screen.shell.libraryValue : undefined
+        guide: screen.shell ? screen.shell.guideValue : undefined
+        xtreamClient: screen.shell ? screen.shell.xtreamClientValue : undefined
+        favouriteIds: screen.shell ? screen.shell.favouriteIdsValue : undefined
+        pinnedCategories: screen.shell ? screen.shell.pinnedCategoriesValue : undefined
+        customFilters: screen.shell ? screen.shell.customFiltersValue : undefined
+        guideSyncing: screen.shell ? screen.shell.guideSyncing === true : false
+        hideAdult: screen.shell ? screen.shell.hideAdult !== false : true
+        hideOffline: screen.shell ? screen.shell.hideOffline !== false : true
+        previewShown: screen.split
+        playerState: preview.item ? preview.item.viewState : null
+        onFavouriteToggled: (id) => screen.shell.toggleFavouriteId(id)
+        onPlayed: (id) => screen.shell.recordRecentId(id)
+        onPinToggled: (name) => screen.shell.togglePinnedCategory(name)
+        onCustomFilterAdded: (id, name, categories, keyword) => screen.shell.addCustomFilter(id, name, categories, keyword)
+        onCustomFilterRemoved: (id) => screen.shell.removeCustomFilter(id)
+        onChannelViewRequested: (channel, channels) => screen.pushChannelPage(channel, channels)
+    }
+
+    Component { id: countryPicker; CountryPicker {} }
+    Component { id: qualityPicker; QualityPicker {} }
+    Component { id: categoryPicker; CategoryPicker { onNewFilterRequested: screen.showCustomFilterDialog() } }
+    Component { id: customFilterDialog; CustomFilterDialog {} }
+    Component { id: guideSheet; GuideSheet {} }
+    Component { id: channelPage; LiveChannelView {} }
+
+    function openPopup(component, properties) {
+        const popup = component.createObject(screen, Object.assign({ live: live, compact: screen.compact }, properties || {}))
+        popup.open()
+        return popup
+    }
+    function showCountryPicker() { return screen.openPopup(countryPicker) }
+    function showQualityPicker() { return screen.openPopup(qualityPicker) }
+    function showCategoryPicker() { return screen.openPopup(categoryPicker) }
+    function showCustomFilterDialog() { return screen.openPopup(customFilterDialog, { compact: false }) }
+    function showGuideSheet() {
+        const content = live.guideSheet()
+        if (content.title === undefined)
+            return null
+        const sheet = guideSheet.createObject(screen, { content: content })
+        sheet.open()
+        return sheet
+    }
+    function reset() {
+        toolbar.clearSearch()
+        live.resetFilters()
+    }
+    function pushChannelPage(channel, channels) {
+        screen.channelPageUp = true
+        const page = Routes.push(channelPage, {
+            shell: screen.shell, channel: channel, channels: channels,
+            guide: screen.shell.guideValue, xtreamClient: screen.shell.xtreamClientValue,
+            preferHls: screen.shell.preferHls === true
+        }, (result) => {
+            screen.channelPageUp = false
+            live.channelViewClosed(result === undefined ? null : result)
+        })
+        if (!page)
+            screen.channelPageUp = false
+    }
+
+    LiveToolbar {
+        id: toolbar
+        anchors.top: parent.top
+        anchors.topMargin: screen.compact ? 10 : 0
+        width: parent.width
+        height: implicitHeight
+        live: live
+        compact: screen.compact
+        withColumn: screen.withColumn
+        shortWindow: screen.shortWindow
+        onCountryPickerRequested: screen.showCountryPicker()
+        onCategoryPickerRequested: screen.showCategoryPicker()
+        onQualityPickerRequested: screen.showQualityPicker()
+        onResetRequested: screen.reset()
+    }
+
+    RegionChipRow {
+        id: regionChips
+        objectName: "regionChips"
+        visible: !screen.compact && live.regionCount >= 2
+        anchors.top: toolbar.bottom
+        x: 14
+        width: parent.width - 28
+        height: visible ? (screen.shortWindow ? 38 : 44) : 0
+        live: live
+        onCountryPickerRequested: screen.showCountryPicker()
+    }
+
+    Item {
+        id: body
+        anchors.top: regionChips.visible ? regionChips.bottom : toolbar.bottom
+        anchors.topMargin: screen.compact ? 8 : 4
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        readonly property real columnWidth: screen.withColumn ? 220 : 0
+        readonly property real listWidth: screen.split ? (screen.withColumn ? 310 : 284) : body.width - 20
+
+        CategoryColumn {
+            id: categoryColumn
+            objectName: "categoryColumnPane"
+            visible: screen.withColumn
+            x: 12
+            width: body.columnWidth
+            height: body.height - 10
+            live: live
+            onNewFilterRequested: screen.showCustomFilterDialog()
+        }
+
+        GenreStrip {
+            id: genres
+            objectName: "genreStrip"
+            visible: !screen.split
+            x: 14
+            width: body.width - 28
+            height: visible ? 38 : 0
+            live: live
+            spacing: 6
+            allLabel: "All (" + live.filteredCount + ")"
+        }
+
+        LiveChannelList {
+            id: channelList
+            x: screen.withColumn ? categoryColumn.x + categoryColumn.width + 8 : 10
+            y: genres.visible ? genres.height + 6 : 0
+            width: body.listWidth
+            height: body.height - y - (resume.visible ? resume.height + 16 : 6)
+            live: live
+            rowHeight: screen.split ? 64 : 66
+            onResetRequested: screen.reset()
+        }
+
+        ResumeBar {
+            id: resume
+            objectName: "resumeBar"
+            visible: !screen.split && live.lastOpenedTitle !== "" && screen.bottomInset <= 100
+            x: 12
+            width: body.width - 24
+            height: 58
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 10
+            title: live.lastOpenedTitle
+            onResume: live.openChannelView(live.lastOpenedChannel)
+            onDismissed: live.clearLastOpened()
+        }
+
+        Loader {
+            id: preview
+            objectName: "previewPane"
+            active: screen.split
+            visible: active
+            readonly property real margin: screen.shortWindow ? 10 : 14
+            x: channelList.x + channelList.width + preview.margin
+            y: preview.margin - 4
+            width: body.width - x - preview.margin
+            height: body.height - y - preview.margin
+            sourceComponent: PlayerView {
+                objectName: "previewPlayer"
+                entry: live.selectedChannel
+                programme: live.previewProgramme
+                isFavourite: live.selectedIsFavourite
+                preferHls: screen.shell ? screen.shell.preferHls === true : false
+                autoPlay: screen.active && !screen.channelPageUp
+                standalone: false
+                toggleFavouriteHandler: live.selectedChannel !== undefined && live.selectedChannel !== null
+                                        ? () => live.toggleSelectedFavourite() : null
+                previousHandler: () => live.stepChannel(-1)
+                nextHandler: () => live.stepChannel(1)
+                showGuideHandler: () => screen.showGuideSheet()
+            }
+        }
+    }
+}

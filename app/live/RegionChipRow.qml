@@ -1,0 +1,40 @@
+import QtQuick
+import Zelvani.Controls
+import Zelvani.Live
+
+// The region chips: "All", the first 14 region options, and a last chip that opens the country
+// picker; in a sideways-scrolling row.
+ListView {
+    id: chips
+    required property LiveTvScreenState live
+    signal countryPickerRequested()
+
+    readonly property var options: chips.live.regionOptions.slice(0, 14)
+
+    orientation: ListView.Horizontal
+    spacing: 6
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    model: chips.options.length + 2
+    delegate: LiveChip {
+        required property int index
+        readonly property bool isAll: index === 0
+        readonly property bool isMore: index === chips.options.length + 1
+        readonly property var option: isAll || isMore ? null : chips.options[index - 1]
+        objectName: isAll ? "regionAll" : (isMore ? "regionMore" : "region_" + option.code)
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+        label: isAll ? "All" : (isMore ? "All " + chips.live.regionCount + " Countries" : option.name)
+        glyph: isAll ? Icons.globe : (isMore ? Icons.search : "")
+        flagCode: option ? option.code : ""
+        solid: isAll && chips.live.regionFilter === "ALL"
+        chosen: option !== null && chips.live.regionFilter === option.code
+        onActivated: {
+            if (isAll)
+                chips.live.pickAllRegions()
+            else if (isMore)
+                chips.countryPickerRequested()
+            else
+                chips.live.pickRegion(option.code)
+        }
+    }
+}

@@ -1,0 +1,79 @@
+import QtQuick
+import Zelvani.Controls
+import Zelvani.Playback
+
+// A movie or an episode over the whole window: previous/next through the watched version's
+// episodes, "Episode n of m" under the title, and a version chip that opens the version sheet.
+FocusScope {
+    id: page
+    // A PlaylistEntry, a QList<PlaylistEntry> and a QList<VersionChoice> from the details page.
+    property var entry
+    property var entries
+    property var versionChoices
+    property bool preferHls: false
+    // Told the position of a version the user switched to.
+    property var versionChangedHandler: null
+
+    focus: true
+    Rectangle { anchors.fill: parent; color: "black" }
+
+    EpisodePlayerState {
+        id: playerState
+        entry: page.entry
+        entries: page.entries
+        versionChoices: page.versionChoices
+        Component.onCompleted: playerState.start()
+        onVersionChanged: (position) => { if (page.versionChangedHandler) page.versionChangedHandler(position) }
+    }
+
+    PlayerView {
+        id: player
+        objectName: "episodePlayer"
+        anchors.fill: parent
+        focus: true
+        entry: playerState.currentEntry
+        preferHls: page.preferHls
+        autoPlay: true
+        standalone: true
+        subtitle: playerState.subtitle
+        overlayActions: playerState.showVersionChip ? [versionChip] : []
+        backHandler: () => Routes.pop()
+        previousHandler: playerState.hasPrevious ? (() => playerState.previous()) : null
+        nextHandler: playerState.hasNext ? (() => playerState.next()) : null
+    }
+
+    Component {
+        id: versionChip
+        FocusableCard {
+            objectName: "versionChip"
+            radius: 10
+            implicitWidth: chipRow.implicitWidth + 20
+            implicitHeight: 32
+            onActivated: sheet.open()
+            Rectangle {
+                anchors.fill: parent
+                radius: 10
+                color: Qt.rgba(1, 1, 1, 0.12)
+                border.color: Qt.rgba(1, 1, 1, 0.28)
+                Row {
+                    id: chipRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    FlagBadge { code: playerState.chipLanguage; width: 16; height: 11; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        text: playerState.chipSubtitle
+                        color: "white"; font.bold: true; font.pixelSize: 12
+                        textFormat: Text.PlainText
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    AppIcon { glyph: "\ue5cf"; size: 16; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                }
+            }
+        }
+    }
+
+    VersionSheet {
+        id: sheet
+        playerState: playerState
+    }
+}

@@ -1,0 +1,414 @@
+#include "trailerplayerpagestate.h"
+
+#include "apperror.h"
+#include "engineoptions.h"
+#include "futureutil.h"
+#include "httpclient.h"
+#include "mpvengine.h"
+#include "playbacklog.h"
+#include "playerstreams.h"
+#include "screensaver.h"
+#include "trailerextractor.h"
+#include "trailerresolver.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+
+namespace zelvani {
+
+namespace {
+
+const QString allFailedText = QStringLiteral("Could not play trailer in-app. You can retry or open it on YouTube.");
+
+PlayerOverlayState::Config overlayConfig()
+{
+    PlayerOverlayState::Config config;
+    config.osdDelayMs = 1100;
+    // Two modes, named alone in the message; seeks land on whole milliseconds.
+    config.aspectLabels = {QStringLiteral("Fit"), QStringLiteral("Fill")};
+    config.aspectMessagePrefix = QString();
+    config.seekUnitsPerSecond = 1000;
+    config.seekBackIcon = QStringLiteral("replay");
+    config.seekForwardIcon = QStringLiteral("forward");
+    return config;
+}
+
+} // namespace
+
+TrailerPlayerPageState::EngineFactory TrailerPlayerPageState::s_engineFactory;
+
+TrailerPlayerPageState::TrailerPlayerPageState(QObject *parent) : QObject(parent), m_overlay(overlayConfig())
+{
+    m_overlay.setEngine([this] { return m_disposed ? nullptr : ensureEngine(); });
+    m_overlay.setHideAllowed([this] { return m_playing && !m_completed && m_errorText.isEmpty() && !m_loading; });
+    connect(&m_overlay, &PlayerOverlayState::changed, this, &TrailerPlayerPageState::changed);
+    connect(&m_overlay, &PlayerOverlayState::positionNotifierChanged, this, &TrailerPlayerPageState::positionNotifierChanged);
+    connect(&m_overlay, &PlayerOverlayState::durationNotifierChanged, this, &TrailerPlayerPageState::durationNotifierChanged);
+    connect(&m_overlay, &PlayerOverlayState::volumeNotifierChanged, this, &TrailerPlayerPageState::volumeNotifierChanged);
+    m_errorTimer.setSingleShot(true);
+    m_watchdogTimer.setSingleShot(true);
+    setTimings({});
+    connect(&m_watchdogTimer, &QTimer::timeout, this, [this] {
+        if (isCurrent(m_watchdogGeneration, m_watchdogAttempt) && stillSilent())
+            advanceTrailerCandidate(m_watchdogGeneration, m_watchdogAttempt);
+    });
+    connect(&m_errorTimer, &QTimer::timeout, this, [this] {
+        if (isCurrent(m_errorTimerGeneration, m_errorTimerAttempt) && stillSilent() && !m_playing)
+            advanceTrailerCandidate(m_errorTimerGeneration, m_errorTimerAttempt);
+    });
+}
+
+TrailerPlayerPageState::~TrailerPlayerPageState()
+{
+    dispose();
+}
+
+void TrailerPlayerPageState::setEngineFactory(EngineFactory factory)
+{
+    s_engineFactory = std::move(factory);
+}
+
+void TrailerPlayerPageState::setTimings(Timings timings)
+{
+    m_overlay.setDelays(timings.hideMs, timings.osdMs);
+    m_errorTimer.setInterval(timings.errorGraceMs);
+    m_watchdogTimer.setInterval(timings.watchdogMs);
+}
+
+void TrailerPlayerPageState::setTrailerKey(const QString &key)
+{
+    if (key == m_trailerKey)
+        return;
+    m_trailerKey = key;
+    Q_EMIT trailerKeyChanged();
+}
+
+MediaEngine *TrailerPlayerPageState::ensureEngine() const
+{
+    if (!m_engine && !m_disposed) {
+        if (s_engineFactory) {
+            m_engine = s_engineFactory();
+        } else {
+            MediaEngineConfig config;
+            config.demuxerBufferBytes = 32 * 1024 * 1024;
+            // The end stays open, so Replay is a seek and a play.
+            config.keepOpen = true;
+            m_engine = std::make_shared<MpvEngine>(config);
+        }
+    }
+    return m_engine.get();
+}
+
+QString TrailerPlayerPageState::candidateLabel() const
+{
+    return m_candidateIndex >= 0 && m_candidateIndex < m_candidates.size() ? m_candidates.at(m_candidateIndex).label
+                                                                            : QString();
+}
+
+void TrailerPlayerPageState::changed()
+{
+    if (m_disposed)
+        return;
+    if (m_screenSaver)
+        m_screenSaver->setInhibited(m_playing);
+    Q_EMIT uiChanged();
+}
+
+bool TrailerPlayerPageState::isCurrent(int generation, int attempt) const
+{
+    return !m_disposed && generation == m_loadGeneration && attempt == m_attempt;
+}
+
+bool TrailerPlayerPageState::stillSilent() const
+{
+    return !m_started && duration() <= 0 && position() <= 0;
+}
+
+// ---- lifecycle ------------------------------------------------------------------------------
+
+void TrailerPlayerPageState::componentComplete()
+{
+    initialise();
+}
+
+void TrailerPlayerPageState::initialise()
+{
+    if (m_initialised || m_disposed)
+        return;
+    m_initialised = true;
+    ensureEngine();
+    // Options go in before the engine starts; the trailer table is smaller than the channels'.
+    applyTrailerEngineOptions(*m_engine);
+    QString error;
+    if (!m_engine->start(&error))
+        qCWarning(lcPlayback) << "trailer engine did not start:" << error;
+    m_screenSaver = std::make_unique<ScreenSaverInhibitor>(QStringLiteral("Playing a trailer"));
+    connectEngine();
+    loadTrailer();
+}
+
+void TrailerPlayerPageState::connectEngine()
+{
+    MediaEngine *e = m_engine.get();
+    m_subscriptions = {
+        connect(e, &MediaEngine::playingChanged, this, &TrailerPlayerPageState::onPlaying),
+        connect(e, &MediaEngine::bufferingChanged, this, &TrailerPlayerPageState::onBuffering),
+        connect(e, &MediaEngine::completedChanged, this, &TrailerPlayerPageState::onCompleted),
+        connect(e, &MediaEngine::volumeChanged, this, &TrailerPlayerPageState::onVolume),
+        connect(e, &MediaEngine::positionChanged, this, &TrailerPlayerPageState::onPosition),
+        connect(e, &MediaEngine::durationChanged, this, &TrailerPlayerPageState::onDuration),
+        connect(e, &MediaEngine::errorOccurred, this, &TrailerPlayerPageState::onError),
+    };
+}
+
+void TrailerPlayerPageState::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_overlay.stop();
+    m_errorTimer.stop();
+    m_watchdogTimer.stop();
+    for (const auto &c : std::as_const(m_subscriptions))
+        disconnect(c);
+    m_subscriptions.clear();
+    m_screenSaver.reset();
+    releasePlayer(std::move(m_engine));
+    m_engine.reset();
+}
+
+// ---- engine reports -------------------------------------------------------------------------
+
+void TrailerPlayerPageState::onPlaying(bool playing)
+{
+    if (playing) {
+        m_errorTimer.stop();
+        m_watchdogTimer.stop();
+        m_completed = false;
+        m_errorText.clear();
+    }
+    m_playing = playing;
+    changed();
+    if (playing) {
+        scheduleTrailerHide();
+    } else {
+        m_overlay.cancelHide();
+        m_overlay.showControls();
+    }
+}
+
+void TrailerPlayerPageState::onBuffering(bool buffering)
+{
+    m_buffering = buffering;
+    changed();
+}
+
+void TrailerPlayerPageState::onCompleted(bool completed)
+{
+    if (!completed)
+        return;
+    m_overlay.cancelHide();
+    m_completed = true;
+    m_overlay.setShownQuietly(true);
+    changed();
+}
+
+void TrailerPlayerPageState::onVolume(double volume)
+{
+    m_overlay.engineVolume(volume);
+}
+
+void TrailerPlayerPageState::markStarted()
+{
+    m_errorTimer.stop();
+    m_watchdogTimer.stop();
+    if (!m_started || !m_errorText.isEmpty()) {
+        m_started = true;
+        m_errorText.clear();
+        changed();
+    }
+}
+
+void TrailerPlayerPageState::onPosition(double position)
+{
+    m_overlay.enginePosition(position, true);
+    if (position > 0)
+        markStarted();
+}
+
+void TrailerPlayerPageState::onDuration(double duration)
+{
+    m_overlay.setDuration(duration);
+    if (duration <= 0)
+        return;
+    // After this turn of the event loop: the track list of the new stream arrives with it.
+    QTimer::singleShot(0, this, [this, attempt = m_attempt] {
+        if (!m_disposed && attempt == m_attempt)
+            attachSeparateAudio();
+    });
+    markStarted();
+}
+
+void TrailerPlayerPageState::onError(const QString &text)
+{
+    if (!text.trimmed().isEmpty())
+        handleTrailerError();
+}
+
+// ---- loading and candidates -----------------------------------------------------------------
+
+void TrailerPlayerPageState::loadTrailer(bool forceRefresh)
+{
+    if (m_disposed)
+        return;
+    const int generation = ++m_loadGeneration;
+    m_overlay.resetForOpen();
+
+    const auto reset = [this] {
+        m_errorText.clear();
+        m_completed = false;
+        m_started = false;
+        m_candidateIndex = 0;
+        m_overlay.setShownQuietly(true);
+    };
+    if (!forceRefresh) {
+        const std::optional<TrailerCandidates> cached = TrailerResolver::cachedTrailerStreams(m_trailerKey);
+        if (cached && !cached->isEmpty()) {
+            reset();
+            m_candidates = *cached;
+            m_loading = false;
+            changed();
+            playTrailerCandidate(0, generation);
+            return;
+        }
+    }
+    reset();
+    m_loading = true;
+    m_candidates.clear();
+    changed();
+
+    QPointer<TrailerPlayerPageState> self(this);
+    whenDone(
+        TrailerResolver::resolveTrailerStreams(m_trailerKey, forceRefresh), this,
+        [self, generation](const TrailerCandidates &candidates) {
+            if (!self || self->m_disposed || generation != self->m_loadGeneration)
+                return;
+            self->m_candidates = candidates;
+            self->m_candidateIndex = 0;
+            self->m_loading = false;
+            self->changed();
+            self->playTrailerCandidate(0, generation);
+        },
+        [self, generation](std::exception_ptr error) {
+            if (!self || self->m_disposed || generation != self->m_loadGeneration)
+                return;
+            self->m_loading = false;
+            self->m_errorText = userMessage(QStringLiteral("Exception: ") + errorMessage(error));
+            self->changed();
+        });
+}
+
+void TrailerPlayerPageState::playTrailerCandidate(int index, int generation)
+{
+    if (m_disposed || generation != m_loadGeneration)
+        return;
+    m_errorTimer.stop();
+    m_watchdogTimer.stop();
+    if (index < 0 || index >= m_candidates.size()) {
+        enterErrorState();
+        return;
+    }
+    const int attempt = ++m_attempt;
+    m_candidateIndex = index;
+    m_errorText.clear();
+    m_buffering = true;
+    m_completed = false;
+    m_started = false;
+    m_audioAttached = false;
+    m_overlay.resetForOpen();
+    changed();
+
+    const TrailerStreamCandidate candidate = m_candidates.at(index);
+    if (m_engine->isNative()) {
+        // Clears the audio files of an earlier candidate.
+        m_engine->setProperty(QStringLiteral("audio-files"), QString());
+        if (candidate.hasSeparateAudio() && isHttpUrl(candidate.audioUrl))
+            m_engine->appendAudioFile(candidate.audioUrl);
+    }
+    if (!isCurrent(generation, attempt))
+        return;
+    qCDebug(lcPlayback) << "trying trailer candidate" << index << candidate.label;
+    // The open completes only once the stream has loaded: the watchdog runs from the request on.
+    m_watchdogGeneration = generation;
+    m_watchdogAttempt = attempt;
+    m_watchdogTimer.start();
+    QPointer<TrailerPlayerPageState> self(this);
+    whenDone(
+        m_engine->open(candidate.videoUrl, {}), this,
+        [self, generation, attempt] {
+            if (self && self->isCurrent(generation, attempt))
+                self->scheduleTrailerHide();
+        },
+        [self, generation, attempt](std::exception_ptr) {
+            // A failed open is an engine error of this candidate.
+            if (self && self->isCurrent(generation, attempt))
+                self->handleTrailerError();
+        });
+}
+
+void TrailerPlayerPageState::handleTrailerError()
+{
+    if (m_disposed || !stillSilent() || m_playing)
+        return;
+    if (m_errorTimer.isActive())
+        return;
+    m_errorTimerGeneration = m_loadGeneration;
+    m_errorTimerAttempt = m_attempt;
+    m_errorTimer.start();
+}
+
+void TrailerPlayerPageState::advanceTrailerCandidate(int generation, int attempt)
+{
+    if (!isCurrent(generation, attempt))
+        return;
+    if (m_candidateIndex + 1 < m_candidates.size())
+        playTrailerCandidate(m_candidateIndex + 1, generation);
+    else
+        enterErrorState();
+}
+
+void TrailerPlayerPageState::enterErrorState()
+{
+    m_errorText = allFailedText;
+    m_buffering = false;
+    m_overlay.setShownQuietly(true);
+    changed();
+}
+
+void TrailerPlayerPageState::attachSeparateAudio()
+{
+    if (m_disposed || m_audioAttached || m_candidateIndex < 0 || m_candidateIndex >= m_candidates.size())
+        return;
+    const TrailerStreamCandidate &candidate = m_candidates.at(m_candidateIndex);
+    if (!candidate.hasSeparateAudio())
+        return;
+    qsizetype realTracks = 0;
+    for (const MediaTrack &track : m_engine->audioTracks()) {
+        if (track.id != QLatin1String("auto") && track.id != QLatin1String("no"))
+            ++realTracks;
+    }
+    if (realTracks > 0)
+        return; // the "audio-files" list worked, or the stream carries sound
+    m_audioAttached = true;
+    if (isHttpUrl(candidate.audioUrl))
+        m_engine->addAudioTrack(candidate.audioUrl);
+}
+
+void TrailerPlayerPageState::openTrailerOnSite()
+{
+    const QUrl url = trailerWatchUrl(m_trailerKey);
+    if (!QDesktopServices::openUrl(url))
+        qCInfo(lcPlayback) << "no browser opened the trailer's watch page";
+}
+
+} // namespace zelvani

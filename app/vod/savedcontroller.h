@@ -1,0 +1,97 @@
+#pragma once
+
+// The Saved tab: the favourite ids found in the current library, in the order they were added,
+// narrowed by the search text as it is typed, as one list with a heading before the live
+// channels and one before the movies and episodes. Ids the library does not hold are skipped
+// (they stay favourites). The lookups are done when the library or the favourites change; a
+// keystroke only filters.
+
+#include "librarymodel.h"
+
+#include <QAbstractListModel>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace zelvani {
+
+// True for an empty query; else whether the lower-cased title, or else the group, holds it.
+bool matchesSavedSearch(const PlaylistEntry &entry, const QString &query);
+
+class SavedController : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role { KindRole = Qt::UserRole + 1, HeadingRole, TitleRole, GroupRole, RegionCodeRole, EntryIdRole };
+
+    explicit SavedController(QObject *parent = nullptr);
+
+    // A LibraryPtr.
+    Q_PROPERTY(QVariant library READ libraryValue WRITE setLibraryValue NOTIFY inputsChanged FINAL)
+    QVariant libraryValue() const { return QVariant::fromValue(m_library); }
+    void setLibraryValue(const QVariant &value);
+    void setLibrary(LibraryPtr library);
+    // A std::shared_ptr<const QStringList> of ids in the order they were added.
+    Q_PROPERTY(QVariant favouriteIds READ favouriteIdsValue WRITE setFavouriteIdsValue NOTIFY inputsChanged FINAL)
+    QVariant favouriteIdsValue() const { return QVariant::fromValue(m_favouriteIds); }
+    void setFavouriteIdsValue(const QVariant &value);
+    void setFavouriteIds(std::shared_ptr<const QStringList> ids);
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged FINAL)
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+
+    Q_PROPERTY(int shownCount READ shownCount NOTIFY listChanged FINAL)
+    int shownCount() const { return int(m_live.size() + m_other.size()); }
+    Q_PROPERTY(int liveCount READ liveCount NOTIFY listChanged FINAL)
+    int liveCount() const { return int(m_live.size()); }
+    Q_PROPERTY(int otherCount READ otherCount NOTIFY listChanged FINAL)
+    int otherCount() const { return int(m_other.size()); }
+
+    // The list itself, for a view's model (QML does not take the element as a model directly).
+    Q_PROPERTY(QObject *rows READ rows CONSTANT FINAL)
+    QObject *rows() { return this; }
+
+    // The shown entries in list order (without the headings).
+    QList<PlaylistEntry> shownEntries() const;
+    // The entry of a row (a PlaylistEntry in a QVariant); invalid for headings.
+    Q_INVOKABLE QVariant entryAt(int row) const;
+    // Reports the entry played and asks for its player page.
+    Q_INVOKABLE void openSavedItem(int row);
+    // Takes the entry off the favourites (through the home shell).
+    Q_INVOKABLE void removeSavedItem(int row);
+    Q_INVOKABLE void clearSavedSearch() { setSearchText(QString()); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void inputsChanged();
+    void searchTextChanged();
+    void listChanged();
+    void played(const QString &entryId);
+    // A PlaylistEntry in a QVariant.
+    void openRequested(const QVariant &entry);
+    void toggleFavouriteRequested(const QString &entryId);
+
+private:
+    struct Saved {
+        const PlaylistEntry *entry;
+        QString title; // lower-cased
+        QString group; // lower-cased
+    };
+    void lookUp();
+    void filter();
+    const PlaylistEntry *entryOfRow(int row) const;
+
+    LibraryPtr m_library;
+    std::shared_ptr<const QStringList> m_favouriteIds;
+    QString m_searchText;
+    QList<Saved> m_saved;
+    QList<const PlaylistEntry *> m_live;
+    QList<const PlaylistEntry *> m_other;
+};
+
+} // namespace zelvani

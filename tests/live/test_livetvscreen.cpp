@@ -1,0 +1,136 @@
+// test-labels: gui net
+// The Live TV tab in the whole UI on a loopback playlist and guide, with a scripted engine, driven
+// by keys alone: a region chip, a category from the column and from the picker, the search, the
+// guide sheet, and in a narrow window the channel page with its way back to the resume bar.
+#include "../playback/fakeengine.h"
+#include "liveapp.h"
+#include "playerviewstate.h"
+
+using namespace zelvani;
+using namespace zelvani::testing;
+
+namespace {
+
+class LiveTvScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PlayerViewState::setEngineFactory([] { return std::shared_ptr<MediaEngine>(std::make_shared<FakeEngine>()); });
+    }
+    void TearDown() override { PlayerViewState::setEngineFactory({}); }
+
+    QStringList titles(LiveTvScreenState *live) const
+    {
+        QStringList out;
+        for (int row = 0; row < live->channels()->rowCount(); ++row)
+            out << live->channels()->entryAt(row).name;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(LiveTvScreen, FiltersSearchAndGuideByKeys)
+{
+    LiveApp app;
+    ASSERT_TRUE(app.start(1200, 800));
+    LiveTvScreenState *live = app.live();
+    EXPECT_EQ(live->filteredCount(), 28); // the adult and the offline rows are hidden
+    EXPECT_EQ(live->regionCount(), 5);    // UK, FR, DE, AR (for SA) and SA
+    EXPECT_TRUE(app.item("categoryColumnPane")->isVisible());
+    EXPECT_FALSE(app.item("categoryPill")->isVisible());
+
+    // A region chip, then a category of the column.
+    ASSERT_TRUE(app.tabTo("region_UK"));
+    app.key(Qt::Key_Return);
+    EXPECT_EQ(live->regionFilter(), "UK");
+    EXPECT_EQ(live->filteredCount(), 7);
+    ASSERT_TRUE(app.tabTo("category_UK | News"));
+    app.key(Qt::Key_Return);
+    EXPECT_EQ(live->categoryFilter(), "UK | News");
+    EXPECT_EQ(titles(live), (QStringList{"UK: News 24", "UK: World News", "UK: Info Live"}));
+
+    // The search commits after its debounce and narrows the category's rows.
+    ASSERT_TRUE(app.tabTo("liveSearch"));
+    app.type("news");
+    EXPECT_EQ(live->searchText(), "");
+    ASSERT_TRUE(waitUntil([&] { return live->searchText() == "news"; }));
+    EXPECT_EQ(titles(live), (QStringList{"UK: News 24", "UK: World News", "UK: Info Live"}));
+    app.type(" 24");
+    ASSERT_TRUE(waitUntil([&] { return live->searchText() == "news 24"; }));
+    EXPECT_EQ(titles(live), QStringList{"UK: News 24"});
+
+    // The guide sheet of the preview: its close button has the focus, Return closes it.
+    ASSERT_TRUE(app.tabTo([](QQuickItem *i) { return i->property("tooltip").toString() == "TV Guide"; }));
+    app.key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return app.focusedName() == "guideClose"; }));
+    QQuickItem *rows = app.item("guideRows");
+    ASSERT_TRUE(rows);
+    EXPECT_GE(rows->property("count").toInt(), 1);
+    app.key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return app.focused() && app.focused()->property("tooltip").toString() == "TV Guide"; }));
+
+    // Narrower: the category pill opens the picker; its search and rows by keys.
+    app.resize(1000, 800);
+    ASSERT_TRUE(app.item("categoryPill")->isVisible());
+    ASSERT_TRUE(app.tabTo("categoryPill"));
+    app.key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return app.focusedName() == "categorySearch"; }));
+    app.type("sport");
+    app.key(Qt::Key_Down);
+    EXPECT_EQ(app.focusedName(), "allCategories");
+    app.key(Qt::Key_Down);
+    EXPECT_EQ(app.focusedName(), "categoryRow_UK | Sports");
+    app.key(Qt::Key_Return);
+    EXPECT_EQ(live->categoryFilter(), "UK | Sports");
+    EXPECT_EQ(live->regionFilter(), "UK");
+    ASSERT_TRUE(waitUntil([&] { return app.focusedName() == "categoryPill"; }));
+
+    // Reset by keys brings every channel back.
+    ASSERT_TRUE(app.tabTo("resetButton"));
+    app.key(Qt::Key_Return);
+    EXPECT_EQ(live->filteredCount(), 28);
+    EXPECT_FALSE(live->hasActiveFilter());
+}
+
+TEST_F(LiveTvScreen, ChannelPageReturnsItsChannelToTheResumeBar)
+{
+    LiveApp app;
+    ASSERT_TRUE(app.start(700, 800));
+    LiveTvScreenState *live = app.live();
+    EXPECT_FALSE(app.item("previewPane")->isVisible());
+    EXPECT_TRUE(app.item("regionChips")->isVisible());
+    EXPECT_FALSE(app.item("resumeBar")->isVisible());
+
+    ASSERT_TRUE(app.tabTo("channelRow_0"));
+    app.key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return app.item("liveChannelView") != nullptr; }));
+    QQuickItem *page = app.item("liveChannelView");
+    auto *pageState = page->property("pageState").value<LiveChannelViewState *>();
+    ASSERT_TRUE(pageState);
+    EXPECT_EQ(pageState->currentChannel().value<PlaylistEntry>().name, "UK: News 24");
+
+    // One stream at a time: a window widened under the page gets a preview that stays idle.
+    app.resize(1200, 800);
+    ASSERT_TRUE(waitUntil([&] { return app.item("previewPlayer") != nullptr; }));
+    auto *preview = app.item("previewPlayer")->property("viewState").value<PlayerViewState *>();
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(preview->autoPlay());
+    app.resize(700, 800);
+
+    // Page Up is the player's next channel; Back leaves with that one.
+    QQuickItem *player = page->findChild<QQuickItem *>("channelPagePlayer");
+    ASSERT_TRUE(waitUntil([&] { return app.focused() && player->isAncestorOf(app.focused()); }));
+    app.key(Qt::Key_PageUp);
+    EXPECT_EQ(pageState->currentChannel().value<PlaylistEntry>().name, "UK: World News");
+    app.key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return app.item("liveChannelView") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return app.item("resumeBar")->isVisible(); }));
+    EXPECT_EQ(live->lastOpenedTitle(), "World News");
+    EXPECT_EQ(app.focusedName(), "channelRow_0");
+
+    // Both channels were recorded as played (the newest first).
+    ASSERT_TRUE(waitUntil([&] { return app.store->recents().size() == 2; }));
+    EXPECT_EQ(app.store->recents().first(), live->lastOpenedChannel().value<PlaylistEntry>().id);
+}
