@@ -283,8 +283,10 @@ TEST_F(TitleDetails, AFailedSeriesInfoKeepsTheOtherAnswersAndStopsTheBatches)
     QList<SeriesEntry> series;
     for (int i = 0; i < 8; ++i) {
         series.append(seriesEntry(QStringLiteral("x%1").arg(i), "Show", "FR", {}, 0, 200 + i));
-        panel.setAnswer(200 + i, i == 0 ? TestAnswer{"<html>busy</html>", 200, 0, false}
-                                       : TestAnswer{TestSeriesInfoService::episodesJson(200 + i, {1}, 2), 200, 0, false});
+        // Slow answers: the rematch that the details answer starts joins the first batch still
+        // in flight instead of finding five of it cached and filling its batch with the rest.
+        panel.setAnswer(200 + i, i == 0 ? TestAnswer{"<html>busy</html>", 200, 300, false}
+                                       : TestAnswer{TestSeriesInfoService::episodesJson(200 + i, {1}, 2), 200, 300, false});
     }
     clearXtreamCaches();
     service.setJson("details", detailsJson(10, "tv", "Show", {1}));
@@ -293,7 +295,7 @@ TEST_F(TitleDetails, AFailedSeriesInfoKeepsTheOtherAnswersAndStopsTheBatches)
                            std::make_shared<XtreamClient>(panel.baseUrl(), QStringLiteral("u"), QStringLiteral("p")));
     ASSERT_TRUE(waitUntil([&] { return !controller->seriesInfoLoading(); }));
     QTest::qWait(300);
-    // The first batch only (the match that the details start may ask for the failed one again).
+    // The first batch only.
     QSet<QString> asked;
     for (const TestHttpRequest &request : panel.server().requests())
         asked.insert(request.queryValue("series_id"));

@@ -369,16 +369,20 @@ void ImageCache::pruneDiskIfNeeded()
         }
         std::sort(files.begin(), files.end(),
                   [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() < b.lastModified(); });
+        qint64 removed = 0;
         for (const QFileInfo &file : std::as_const(files)) {
-            if (total <= goal)
+            if (total - removed <= goal)
                 break;
             if (QFile::remove(file.filePath()))
-                total -= file.size();
+                removed += file.size();
         }
-        return total;
-    }).then(this, [this](qint64 total) {
-        m_diskBytes.store(total);
+        return removed;
+    }).then(this, [this](qint64 removed) {
+        // Pictures written while the prune ran were counted as they landed: only take off what
+        // went, and prune again if they took the folder over its cap.
+        m_diskBytes -= removed;
         m_pruning.store(false);
+        pruneDiskIfNeeded();
     });
 }
 
