@@ -1,5 +1,7 @@
 // XMLTV guide reading speed and memory on a generated 2,000-channel x 7-day guide (about 100 MB),
-// pretty-printed, gzipped, and minified (the same guide without line breaks).
+// pretty-printed, gzipped, minified (the same guide without line breaks) and with one long line
+// per block (a line per channel element, a line per channel's programmes). The floor is an expat
+// SAX pass over the same file in the same run: the reader must be at least as fast on every layout.
 // Each measurement runs in a fresh child process so that its peak memory is its own.
 #include "xmltvguidegen.h"
 #include "xmltvparser.h"
@@ -10,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <expat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -109,6 +112,54 @@ double memchrPass(const std::string &path, long long &bytes)
     return lines > 0 ? s : s;
 }
 
+// An expat pass that reports every element and text to empty handlers: what any SAX reader of
+// the guide costs at least. Gzip files are inflated on the way, like the reader does.
+double expatPass(const std::string &path)
+{
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetElementHandler(
+        parser, [](void *, const XML_Char *, const XML_Char **) {}, [](void *, const XML_Char *) {});
+    XML_SetCharacterDataHandler(parser, [](void *, const XML_Char *, int) {});
+    gzFile file = gzopen(path.c_str(), "rb"); // reads plain files as they are
+    if (!file)
+        return 0;
+    gzbuffer(file, 1 << 18);
+    std::vector<char> buffer(1 << 20);
+    const auto start = std::chrono::steady_clock::now();
+    int got;
+    bool ok = true;
+    while (ok && (got = gzread(file, buffer.data(), unsigned(buffer.size()))) > 0)
+        ok = XML_Parse(parser, buffer.data(), got, 0) == XML_STATUS_OK;
+    ok = ok && XML_Parse(parser, nullptr, 0, 1) == XML_STATUS_OK;
+    const double s = seconds(start);
+    if (!ok)
+        std::fprintf(stderr, "expat: %s in %s\n", XML_ErrorString(XML_GetErrorCode(parser)), path.c_str());
+    gzclose(file);
+    XML_ParserFree(parser);
+    return s;
+}
+
+double expatInChild(const std::string &path)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const double s = expatPass(path);
+        const ssize_t written = write(fds[1], &s, sizeof s);
+        _exit(written == ssize_t(sizeof s) ? 0 : 1);
+    }
+    close(fds[1]);
+    double s = 0;
+    const ssize_t got = read(fds[0], &s, sizeof s);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got == ssize_t(sizeof s) ? s : 0;
+}
+
 double inflatePass(const std::string &path)
 {
     gzFile file = gzopen(path.c_str(), "rb");
@@ -123,7 +174,14 @@ double inflatePass(const std::string &path)
     return seconds(start);
 }
 
-void report(const char *name, const std::vector<Measurement> &runs, long long xmlBytes, double targetMbPerSecond)
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void report(const char *name, const std::vector<Measurement> &runs, long long xmlBytes, double targetMbPerSecond,
+            double expatMedianSeconds)
 {
     std::vector<double> times;
     for (const Measurement &m : runs)
@@ -133,11 +191,14 @@ void report(const char *name, const std::vector<Measurement> &runs, long long xm
     const double mb = double(xmlBytes) / 1e6;
     const double best = mb / times.front();
     const double median = mb / times[times.size() / 2];
+    const double expat = mb / expatMedianSeconds;
     const double grownMb = double(last.peakKb - last.baselineKb) / 1024.0;
     const double keptMb = double(last.keptBytes) / (1024.0 * 1024.0);
     std::printf("%-6s  %7.1f MB/s best  %7.1f MB/s median  (target %.0f: %s)  %lld programmes kept in %lld channels\n",
                 name, best, median, targetMbPerSecond, median >= targetMbPerSecond ? "met" : "MISSED",
                 last.programmes, last.channels);
+    std::printf("        expat SAX pass %7.1f MB/s median; reader / expat %.2fx (floor 1.00: %s)\n", expat, median / expat,
+                median >= expat ? "met" : "MISSED");
     std::printf("        peak memory +%.1f MiB over a %.1f MiB start; kept programme data %.1f MiB; ratio %.2f (target <= 2: %s)\n",
                 grownMb, double(last.baselineKb) / 1024.0, keptMb, grownMb / keptMb, grownMb / keptMb <= 2.0 ? "met" : "MISSED");
 }
@@ -166,11 +227,14 @@ int main(int argc, char **argv)
     const xmltvgen::Shape shape;
     xmltvgen::Shape flatShape;
     flatShape.minified = true;
+    xmltvgen::Shape blockShape;
+    blockShape.linePerBlock = true;
     const std::string plain = dataDir + "/guide-2000x7.xml";
     const std::string packed = plain + ".gz";
     const std::string flat = dataDir + "/guide-2000x7-minified.xml";
-    for (const auto &[path, pathShape, gzip] :
-         {std::tuple{plain, shape, false}, std::tuple{packed, shape, true}, std::tuple{flat, flatShape, false}}) {
+    const std::string block = dataDir + "/guide-2000x7-line-per-block.xml";
+    for (const auto &[path, pathShape, gzip] : {std::tuple{plain, shape, false}, std::tuple{packed, shape, true},
+                                                std::tuple{flat, flatShape, false}, std::tuple{block, blockShape, false}}) {
         if (!regenerate && QFileInfo::exists(QString::fromStdString(path)))
             continue;
         std::printf("generating %s ...\n", path.c_str());
@@ -195,13 +259,18 @@ int main(int argc, char **argv)
                 double(xmlBytes) / 1e6 / scanSeconds, double(xmlBytes) / 1e6 / inflateSeconds);
 
     const long long flatBytes = QFileInfo(QString::fromStdString(flat)).size();
+    const long long blockBytes = QFileInfo(QString::fromStdString(block)).size();
     for (const auto &[name, path, bytes, target] : {std::tuple{"plain", plain, xmlBytes, 100.0},
                                                     std::tuple{"gzip", packed, xmlBytes, 80.0},
-                                                    std::tuple{"flat", flat, flatBytes, 100.0}}) {
+                                                    std::tuple{"flat", flat, flatBytes, 100.0},
+                                                    std::tuple{"block", block, blockBytes, 100.0}}) {
         std::vector<Measurement> results;
-        for (int run = 0; run < runs; ++run)
+        std::vector<double> expat;
+        for (int run = 0; run < runs; ++run) { // taken in turns, so a busy moment hits both
             results.push_back(measureInChild(path, now));
-        report(name, results, bytes, target);
+            expat.push_back(expatInChild(path));
+        }
+        report(name, results, bytes, target, medianOf(expat));
     }
     return 0;
 }

@@ -18,6 +18,9 @@ struct Shape {
     int days = 7;
     std::int64_t startSeconds = 1715299200; // 2024-05-10 00:00:00 UTC
     bool minified = false;                  // no line breaks or indentation at all
+    // One long line per block, as guide editors write them: each channel element on a line of its
+    // own, and each channel's programmes together on one line.
+    bool linePerBlock = false;
 };
 
 // Drops line breaks and the indentation after them; pieces always end at a line break.
@@ -77,11 +80,20 @@ inline const char *pick(Random &random, const char *const *words, int count)
 template<typename Sink>
 void generate(const Shape &shape, Sink &&rawSink)
 {
+    const bool flat = shape.minified || shape.linePerBlock;
     const auto sink = [&](const char *data, std::size_t size) {
-        if (!shape.minified)
+        if (!flat)
             return rawSink(data, size);
-        const std::string flat = minify(data, size);
-        rawSink(flat.data(), flat.size());
+        const std::string text = minify(data, size);
+        rawSink(text.data(), text.size());
+    };
+    // The end of a block in the one-line-per-block layout (nothing in the others).
+    const auto endBlock = [&](std::string &out) {
+        if (!shape.linePerBlock)
+            return;
+        sink(out.data(), out.size());
+        out.clear();
+        rawSink("\n", 1);
     };
     static const char *const kTitleWords[] = {"Evening", "News", "World", "Cup", "Live", "Kitchen", "Stories", "Planet",
                                               "Night", "Quiz", "Cinema", "Classic", "Weather", "Sports", "Journal", "Kids"};
@@ -99,6 +111,7 @@ void generate(const Shape &shape, Sink &&rawSink)
         out += "  <channel id=\"" + id + "\">\n    <display-name lang=\"en\">" + kCountries[c % 8]
             + std::string(": Channel ") + std::to_string(c) + " HD</display-name>\n    <icon src=\"http://logos.example/"
             + std::to_string(c) + ".png\" />\n  </channel>\n";
+        endBlock(out);
     }
     sink(out.data(), out.size());
     out.clear();
@@ -140,6 +153,7 @@ void generate(const Shape &shape, Sink &&rawSink)
                 out.clear();
             }
         }
+        endBlock(out);
     }
     out += "</tv>\n";
     sink(out.data(), out.size());

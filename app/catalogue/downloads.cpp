@@ -1,8 +1,9 @@
 #include "downloads.h"
 
 #include "apperror.h"
+#include "bodywriter.h"
 #include "cataloguelog.h"
-#include "gzipinflater.h"
+#include "futureutil.h"
 #include "httpclient.h"
 
 #include <QDateTime>
@@ -22,6 +23,8 @@ constexpr int kProgressIntervalMs = 220;
 // Neither downloader limits a body that stalls after the head; a long silence fails it instead
 // of leaving the load hanging for ever.
 constexpr int kStallLimitMs = 120 * 1000;
+// The largest body stored (after inflating); real guides stay far below it.
+constexpr qint64 kMaxDownloadBytes = qint64(4) << 30;
 
 struct DownloadOutcome {
     bool ok = false;
@@ -32,10 +35,7 @@ struct DownloadOutcome {
 struct DownloadState {
     quint64 token = 0;
     QString temp;
-    QFile file;
-    enum class Mode { Undecided, Plain, Gzip } mode = Mode::Undecided;
-    QByteArray gzipBody;
-    bool writeFailed = false;
+    std::shared_ptr<BodyWriter> writer;
     qint64 lastReportMs = 0; // the epoch: the first chunk always reports
     QString error;
 };
@@ -77,8 +77,9 @@ bool ownsTemp(const DownloadState &state)
 }
 
 // Fetches url into target (through target + ".downloading"); never fails, answers an outcome.
+// The body is written, and a gzip body inflated, by a BodyWriter off the UI thread.
 QFuture<DownloadOutcome> fetchIntoFile(const QString &url, const QString &target, int connectTimeoutMs, qint64 minSize,
-                                       ProgressCallback onProgress)
+                                       bool playlist, ProgressCallback onProgress)
 {
     auto *client = new HttpClient; // this download's own client, closed at its end
     auto state = std::make_shared<DownloadState>();
@@ -93,27 +94,22 @@ QFuture<DownloadOutcome> fetchIntoFile(const QString &url, const QString &target
     request.headers = {{"user-agent", "ZelvaniPlayer/1.1"}, {"accept-encoding", "gzip"}};
     request.headDeadlineMs = connectTimeoutMs;
     request.idleTimeoutMs = kStallLimitMs;
-    request.onHead = [state](const HttpResponse &head) {
+    request.maxBodyBytes = kMaxDownloadBytes;
+    request.onHead = [state, playlist](const HttpResponse &head) {
         if (!head.isSuccess())
             return false; // the body is not read
-        state->file.setFileName(state->temp);
-        if (!state->file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            state->error = QStringLiteral("Cannot write %1: %2").arg(state->temp, state->file.errorString());
-            return false;
-        }
-        return true;
+        BodyWriterOptions options;
+        options.path = state->temp;
+        options.sniffGzip = true;
+        options.maxBytes = kMaxDownloadBytes;
+        options.watchPlaylistLine = playlist;
+        state->writer = BodyWriter::open(options, &state->error);
+        return bool(state->writer);
     };
-    request.onChunk = [state](const QByteArray &chunk) {
-        if (chunk.isEmpty())
-            return;
-        if (state->mode == DownloadState::Mode::Undecided)
-            state->mode = chunk.size() >= 2 && uchar(chunk[0]) == 0x1f && uchar(chunk[1]) == 0x8b
-                              ? DownloadState::Mode::Gzip
-                              : DownloadState::Mode::Plain;
-        if (state->mode == DownloadState::Mode::Gzip)
-            state->gzipBody.append(chunk);
-        else if (!state->writeFailed && state->file.write(chunk) != chunk.size())
-            state->writeFailed = true;
+    request.onChunk = [state, client](const QByteArray &chunk) {
+        state->writer->write(chunk);
+        if (state->writer->failed())
+            client->abortAll(); // the writer's reason is the one given
     };
     if (onProgress) {
         request.onProgress = [state, onProgress](qint64 received, qint64 total) {
@@ -126,8 +122,8 @@ QFuture<DownloadOutcome> fetchIntoFile(const QString &url, const QString &target
     }
 
     auto finish = [client, state](DownloadOutcome outcome) {
-        if (state->file.isOpen())
-            state->file.close();
+        if (state->writer && !outcome.ok)
+            state->writer->abandon();
         if (ownsTemp(*state)) {
             activeDownloads().remove(state->temp);
             if (!outcome.ok)
@@ -137,56 +133,81 @@ QFuture<DownloadOutcome> fetchIntoFile(const QString &url, const QString &target
         client->deleteLater();
         return outcome;
     };
+    // The result of the writer (when the body was read), as this download's outcome.
+    auto written = [state, target, minSize, playlist, finish](const BodyWriteResult &result) {
+        DownloadOutcome outcome;
+        outcome.status = 200;
+        if (!ownsTemp(*state))
+            outcome.error = QStringLiteral("Superseded by a newer download");
+        else if (!result.ok)
+            outcome.error = result.error;
+        else if (result.bytes < minSize)
+            outcome.error = QStringLiteral("The download is too short");
+        else if (playlist && !result.hasPlaylistLine)
+            outcome.error = notAPlaylistMessage();
+        else if (!replaceFile(state->temp, target))
+            outcome.error = QStringLiteral("Cannot replace %1").arg(target);
+        else
+            outcome.ok = true;
+        return finish(outcome);
+    };
 
-    return client->get(std::move(request))
-        .then(client,
-              [state, target, minSize, finish](const HttpResponse &response) {
-                  DownloadOutcome outcome;
-                  outcome.status = response.status;
-                  if (!ownsTemp(*state)) {
-                      outcome.error = QStringLiteral("Superseded by a newer download");
-                      return finish(outcome);
-                  }
-                  if (!state->error.isEmpty()) {
-                      outcome.error = state->error;
-                      return finish(outcome);
-                  }
-                  if (!response.isSuccess())
-                      return finish(outcome);
-                  if (state->mode == DownloadState::Mode::Gzip) {
-                      QByteArray body = std::move(state->gzipBody);
-                      const bool inflated = inflateGzip(body, [state](const char *data, qsizetype size) {
-                          return state->file.write(data, size) == size;
-                      });
-                      if (!inflated) {
-                          outcome.error = QStringLiteral("The download is not readable gzip data (%1)").arg(redactUrl(response.url));
-                          return finish(outcome);
-                      }
-                  }
-                  if (state->writeFailed || !state->file.flush()) {
-                      outcome.error = QStringLiteral("Cannot write %1: %2").arg(state->temp, state->file.errorString());
-                      return finish(outcome);
-                  }
-                  state->file.close();
-                  if (QFile(state->temp).size() < minSize) {
-                      outcome.error = QStringLiteral("The download is too short");
-                      return finish(outcome);
-                  }
-                  if (!replaceFile(state->temp, target)) {
-                      outcome.error = QStringLiteral("Cannot replace %1").arg(target);
-                      return finish(outcome);
-                  }
-                  outcome.ok = true;
-                  return finish(outcome);
-              })
-        .onFailed(client, [finish](const AppError &error) {
+    SharedPromise<DownloadOutcome> done;
+    whenDone(
+        client->get(std::move(request)), client,
+        [state, finish, written, done, client](const HttpResponse &response) {
             DownloadOutcome outcome;
-            outcome.error = error.message();
-            return finish(outcome);
+            outcome.status = response.status;
+            if (!ownsTemp(*state)) {
+                outcome.error = QStringLiteral("Superseded by a newer download");
+            } else if (!state->error.isEmpty()) {
+                outcome.error = state->error;
+            } else if (response.isSuccess() && state->writer) {
+                whenDone(
+                    state->writer->finish(), client,
+                    [written, done](const BodyWriteResult &result) { done.resolve(written(result)); },
+                    [finish, done](std::exception_ptr error) {
+                        DownloadOutcome failed;
+                        failed.error = errorMessage(error);
+                        done.resolve(finish(failed));
+                    });
+                return;
+            }
+            done.resolve(finish(outcome));
+        },
+        [state, finish, done, client](std::exception_ptr error) {
+            if (!state->writer || !state->writer->failed()) {
+                DownloadOutcome outcome;
+                outcome.error = errorMessage(error);
+                done.resolve(finish(outcome));
+                return;
+            }
+            // The writer stopped the transfer: its own reason tells why.
+            whenDone(
+                state->writer->finish(), client,
+                [finish, done](const BodyWriteResult &result) {
+                    DownloadOutcome outcome;
+                    outcome.error = result.error;
+                    done.resolve(finish(outcome));
+                },
+                [finish, done](std::exception_ptr) { done.resolve(finish(DownloadOutcome{})); });
         });
+    return done.future();
 }
 
 } // namespace
+
+QString notAPlaylistMessage()
+{
+    return QStringLiteral("The server did not send a playlist.");
+}
+
+void abortDownloadInto(const QString &targetFile)
+{
+    const auto it = activeDownloads().constFind(targetFile + QStringLiteral(".downloading"));
+    if (it != activeDownloads().constEnd() && it->client)
+        it->client->abortAll();
+}
 
 bool replaceFile(const QString &from, const QString &to)
 {
@@ -203,7 +224,7 @@ QFuture<void> downloadPlaylistFile(const QString &url, const QString &targetFile
         promise.finish();
         return promise.future();
     }
-    return fetchIntoFile(url, targetFile, 30 * 1000, 0, std::move(onProgress)).then([](const DownloadOutcome &outcome) {
+    return fetchIntoFile(url, targetFile, 30 * 1000, 0, true, std::move(onProgress)).then([](const DownloadOutcome &outcome) {
         if (outcome.ok)
             return;
         if (outcome.error.isEmpty())
@@ -216,7 +237,7 @@ QFuture<bool> downloadGuideFile(const QString &url, const QString &targetFile)
 {
     if (!isHttpUrl(url))
         return QtFuture::makeReadyFuture(false);
-    return fetchIntoFile(url, targetFile, 25 * 1000, 64, {}).then([](const DownloadOutcome &outcome) {
+    return fetchIntoFile(url, targetFile, 25 * 1000, 64, false, {}).then([](const DownloadOutcome &outcome) {
         if (!outcome.ok)
             qCInfo(lcCatalogue) << "Guide download failed:" << outcome.status << outcome.error;
         return outcome.ok;

@@ -4,8 +4,10 @@
 
 #include "apperror.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QPromise>
 
 #include <exception>
@@ -74,24 +76,37 @@ private:
     std::shared_ptr<bool> m_done = std::make_shared<bool>(false);
 };
 
-// Runs `onValue(result)` or `onError(exception_ptr)` on `context`'s thread when `future` ends.
+// Runs `onValue(result)` or `onError(exception_ptr)` on `context`'s thread when `future` ends;
+// nothing when `context` is gone by then. Not `.then(context, ...)`: Qt 6.4 asserts (in Debug
+// builds) when that context dies before the future ends; this drops the answer instead, as Qt's
+// release builds do.
 template <typename T, typename OnValue, typename OnError>
 void whenDone(QFuture<T> future, QObject *context, OnValue onValue, OnError onError)
 {
-    future
-        .then(context,
-              [onValue, onError](QFuture<T> done) {
-                  try {
-                      if constexpr (std::is_void_v<T>) {
-                          done.waitForFinished();
-                          onValue();
-                      } else {
-                          onValue(done.result());
-                      }
-                  } catch (...) {
-                      onError(std::current_exception());
-                  }
-              });
+    future.then(QtFuture::Launch::Sync, [guard = QPointer<QObject>(context), onValue, onError](QFuture<T> done) {
+        if (!guard)
+            return;
+        QMetaObject::invokeMethod(guard.data(), [done, onValue, onError]() mutable {
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    done.waitForFinished();
+                    onValue();
+                } else {
+                    onValue(done.result());
+                }
+            } catch (...) {
+                onError(std::current_exception());
+            }
+        });
+    });
+}
+
+// Deletes through the event loop; at the application's end (when posting could wait for the
+// event queue being torn down) the object is left to the process's exit instead.
+inline void deleteSoon(QObject *object)
+{
+    if (!QCoreApplication::closingDown())
+        object->deleteLater();
 }
 
 // A context object for continuations; deleted through the event loop, since the last
@@ -99,7 +114,7 @@ void whenDone(QFuture<T> future, QObject *context, OnValue onValue, OnError onEr
 using ContextPtr = std::shared_ptr<QObject>;
 inline ContextPtr makeContext()
 {
-    return ContextPtr(new QObject, [](QObject *object) { object->deleteLater(); });
+    return ContextPtr(new QObject, [](QObject *object) { deleteSoon(object); });
 }
 
 // The message of an exception carried by a future: an AppError's message, else what() text.

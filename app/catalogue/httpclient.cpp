@@ -6,7 +6,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPromise>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -19,6 +18,8 @@ bool sameName(const QByteArray &a, const QByteArray &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
+
+constexpr qint64 kReadAheadBytes = qint64(1) << 20;
 
 QByteArray headerIn(const HttpHeaders &headers, const QByteArray &name)
 {
@@ -39,6 +40,16 @@ bool isHttpStatusError(QNetworkReply::NetworkError error)
     return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
         || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError)
         || error == QNetworkReply::ProtocolInvalidOperationError;
+}
+
+// The URL as failure texts name it: redacted, with the scheme in lower case as URLs print it.
+QString urlForMessage(const QString &url)
+{
+    QString text = url;
+    const qsizetype colon = text.indexOf(QStringLiteral("://"));
+    if (colon > 0)
+        text.replace(0, colon, text.left(colon).toLower());
+    return redactUrl(text);
 }
 
 QFuture<HttpResponse> failedFuture(const QString &message)
@@ -67,7 +78,7 @@ QString HttpResponse::jsonText() const
     return decodeHttpText(body, header("Content-Type"), true);
 }
 
-QString decodeHttpText(const QByteArray &body, const QByteArray &contentType, bool jsonUtf8)
+QByteArray declaredCharset(const QByteArray &contentType)
 {
     QByteArray charset;
     const QList<QByteArray> parts = contentType.split(';');
@@ -80,11 +91,22 @@ QString decodeHttpText(const QByteArray &body, const QByteArray &contentType, bo
             charset = charset.toLower();
         }
     }
+    return charset;
+}
+
+bool isJsonContentType(const QByteArray &contentType)
+{
+    const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
+    return type.endsWith("/json") || type.endsWith("+json");
+}
+
+QString decodeHttpText(const QByteArray &body, const QByteArray &contentType, bool jsonUtf8)
+{
+    const QByteArray charset = declaredCharset(contentType);
     if (charset == "utf-8" || charset == "utf8")
         return QString::fromUtf8(body);
     if (charset.isEmpty() && jsonUtf8) {
-        const QByteArray type = parts.value(0).trimmed().toLower();
-        if (type.endsWith("/json") || type.endsWith("+json")) {
+        if (isJsonContentType(contentType)) {
             QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
             QString text = decoder.decode(body);
             if (!decoder.hasError())
@@ -100,22 +122,6 @@ QString decodeHttpText(const QByteArray &body, const QByteArray &contentType, bo
     }
     // ISO-8859-1 and US-ASCII, and the reading for none or an unknown charset.
     return QString::fromLatin1(body);
-}
-
-QString redactUrl(const QString &text)
-{
-    static const QRegularExpression userInfo(QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.\-]*://)[^/?#@\s]+@)"));
-    static const QRegularExpression secretQuery(
-        QStringLiteral(R"(([?&;](?:username|user|password|pass|passwd|pwd|token|access_token|refresh_token|auth|)"
-                       R"(auth_token|api_key|apikey|key|secret|signature|sig|session|sessionid|sid)=)[^&#\s]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression streamPath(
-        QStringLiteral(R"((/(?:live|movie|series|timeshift)/)[^/?#\s]+/[^/?#\s]+/)"));
-    QString out = text;
-    out.replace(userInfo, QStringLiteral("\\1***@"));
-    out.replace(secretQuery, QStringLiteral("\\1***"));
-    out.replace(streamPath, QStringLiteral("\\1***/***/"));
-    return out;
 }
 
 bool isHttpUrl(const QString &url)
@@ -143,6 +149,7 @@ struct HttpClient::Exchange {
     std::unique_ptr<QFile> file;
     qint64 received = 0;
     qint64 total = -1;
+    qint64 maxBody = 0;
     QString abortReason;
 };
 
@@ -167,11 +174,15 @@ void HttpClient::abortAll()
 QFuture<HttpResponse> HttpClient::get(HttpRequest request)
 {
     if (!isHttpUrl(request.url))
-        return failedFuture(QStringLiteral("Invalid URL (%1)").arg(redactUrl(request.url)));
+        return failedFuture(QStringLiteral("Invalid URL (%1)").arg(urlForMessage(request.url)));
 
     auto exchange = std::make_shared<Exchange>();
     exchange->request = std::move(request);
     exchange->response.url = exchange->request.url;
+    const bool streamed = exchange->request.onChunk || !exchange->request.bodyFile.isEmpty();
+    exchange->maxBody = exchange->request.maxBodyBytes > 0 ? exchange->request.maxBodyBytes
+                      : streamed                          ? kMaxStreamedBodyBytes
+                                                          : kMaxHeldBodyBytes;
     exchange->promise.start();
     QFuture<HttpResponse> future = exchange->promise.future();
 
@@ -187,8 +198,9 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
     if (!acceptEncodingSet)
         netRequest.setRawHeader("Accept-Encoding", "gzip");
     QNetworkReply *reply = m_manager->get(netRequest);
-    if (exchange->request.readBufferBytes > 0)
-        reply->setReadBufferSize(exchange->request.readBufferBytes);
+    // Qt's network thread reads ahead only this far: a fast server never piles a whole body up in
+    // memory for the UI thread to take (and copy) in one piece.
+    reply->setReadBufferSize(exchange->request.readBufferBytes > 0 ? exchange->request.readBufferBytes : kReadAheadBytes);
     exchange->reply = reply;
     m_exchanges.append(exchange);
     std::weak_ptr<Exchange> weak = exchange;
@@ -252,9 +264,16 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
             finish(ex);
             return false;
         }
+        if (!ex->inflater && ex->total > ex->maxBody) { // announced too large: not worth reading
+            ex->abortReason = QStringLiteral("Answer larger than %1 bytes").arg(ex->maxBody);
+            ex->reply->abort();
+            return false;
+        }
         if (!ex->request.bodyFile.isEmpty() && ex->response.isSuccess()) {
             ex->file = std::make_unique<QFile>(ex->request.bodyFile);
-            if (!ex->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+            if (!ex->file->open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly)
+                || !ex->file->setPermissions(ownerOnly)) {
                 ex->abortReason = QStringLiteral("Cannot write %1").arg(ex->request.bodyFile);
                 ex->file.reset();
                 ex->reply->abort();
@@ -264,21 +283,26 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
         return true;
     };
 
-    auto deliver = [weak](const QByteArray &plain) -> bool {
+    // One piece of the plain body; false (with the reason set) ends the exchange.
+    auto deliver = [weak](const char *data, qsizetype size) -> bool {
         auto ex = weak.lock();
-        if (plain.isEmpty())
+        if (size <= 0)
             return true;
-        ex->response.bodySize += plain.size();
-        if (ex->request.maxBodyBytes > 0 && ex->response.bodySize > ex->request.maxBodyBytes) {
-            ex->abortReason = QStringLiteral("Answer larger than %1 bytes").arg(ex->request.maxBodyBytes);
+        if (ex->response.bodySize + size > ex->maxBody) {
+            ex->abortReason = QStringLiteral("Answer larger than %1 bytes").arg(ex->maxBody);
             return false;
         }
-        if (ex->request.onChunk)
-            ex->request.onChunk(plain);
-        else if (ex->file)
-            return ex->file->write(plain) == plain.size();
-        else
-            ex->response.body.append(plain);
+        ex->response.bodySize += size;
+        if (ex->request.onChunk) {
+            ex->request.onChunk(QByteArray(data, size));
+        } else if (ex->file) {
+            if (ex->file->write(data, size) != size) {
+                ex->abortReason = QStringLiteral("Cannot write %1").arg(ex->request.bodyFile);
+                return false;
+            }
+        } else {
+            ex->response.body.append(data, size);
+        }
         return true;
     };
 
@@ -289,26 +313,21 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
             return;
         const QByteArray data = ex->reply->readAll();
         ex->received += data.size();
+        // Inflated pieces go on as they come out: a small compressed body that inflates to a huge
+        // one is stopped at the cap, never held whole.
+        bool taken;
         if (ex->inflater) {
-            QByteArray plain;
-            const bool fed = ex->inflater->feed(data.constData(), data.size(), [&plain](const char *p, qsizetype n) {
-                plain.append(p, n);
-                return true;
-            });
-            if (!fed) {
-                ex->abortReason = QStringLiteral("Unreadable answer body (bad compressed data)");
-                ex->reply->abort();
-                return;
-            }
-            if (!deliver(plain)) {
-                if (ex->abortReason.isEmpty())
-                    ex->abortReason = QStringLiteral("Cannot write %1").arg(ex->request.bodyFile);
-                ex->reply->abort();
-                return;
-            }
-        } else if (!deliver(data)) {
+            taken = ex->inflater->feed(data.constData(), data.size(), deliver);
+        } else if (ex->request.onChunk && ex->response.bodySize + data.size() <= ex->maxBody) {
+            ex->response.bodySize += data.size();
+            ex->request.onChunk(data); // shared, not copied
+            taken = true;
+        } else {
+            taken = deliver(data.constData(), data.size());
+        }
+        if (!taken) {
             if (ex->abortReason.isEmpty())
-                ex->abortReason = QStringLiteral("Cannot write %1").arg(ex->request.bodyFile);
+                ex->abortReason = QStringLiteral("Unreadable answer body (bad compressed data)");
             ex->reply->abort();
             return;
         }
@@ -374,7 +393,7 @@ void HttpClient::finish(const std::shared_ptr<Exchange> &exchange)
     if (!written) {
         QFile::remove(exchange->request.bodyFile);
         exchange->promise.setException(std::make_exception_ptr(
-            AppError(QStringLiteral("Cannot write %1 (%2)").arg(exchange->request.bodyFile, redactUrl(exchange->request.url)))));
+            AppError(QStringLiteral("Cannot write %1 (%2)").arg(exchange->request.bodyFile, urlForMessage(exchange->request.url)))));
     } else {
         exchange->promise.addResult(std::move(exchange->response));
     }
@@ -393,7 +412,7 @@ void HttpClient::fail(const std::shared_ptr<Exchange> &exchange, const QString &
     m_exchanges.removeOne(exchange);
     exchange->reply->deleteLater();
     // Each part on its own: a redacted value runs to the end of its URL, never into the text around.
-    const QString message = QStringLiteral("%1 (%2)").arg(redactUrl(reason), redactUrl(exchange->request.url));
+    const QString message = QStringLiteral("%1 (%2)").arg(redactUrl(reason), urlForMessage(exchange->request.url));
     exchange->promise.setException(std::make_exception_ptr(AppError(message)));
     exchange->promise.finish();
 }

@@ -6,13 +6,15 @@
 // - Headers go out exactly as asked, in order; Qt adds only its transport headers (Host,
 //   Connection, Accept-Language), and the client asks for "gzip" unless the caller sets
 //   Accept-Encoding.
-// - The client inflates a gzip or deflate Content-Encoding itself (never Qt), so callers always see
-//   the plain body and a compressed body cut short fails like any other.
+// - The client inflates a gzip or deflate Content-Encoding itself (never Qt), piece by piece as it
+//   arrives, so callers always see the plain body and a compressed body cut short fails like any
+//   other. Every body has a cap on its plain bytes (see maxBodyBytes).
 // - Only http and https URLs are fetched.
 // - Transport failures (refused, time-out, unreadable body) fail the future with an AppError whose
 //   message names the URL, redacted. A status of 4xx/5xx is an answer, not a failure.
 
 #include "apperror.h"
+#include "redaction.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -41,10 +43,8 @@ struct HttpRequest {
     int deadlineMs = 0;      // whole exchange; 0 = no limit
     int headDeadlineMs = 0;  // until the response head arrives (connection time-out); 0 = no limit
     int idleTimeoutMs = 0;   // longest silence while the body flows; 0 = no limit
-    // Largest plain (inflated) body accepted; a longer one fails the exchange. 0 = no limit.
-    qint64 maxBodyBytes = 0;
-    // > 0: at most this much of the body waits unread in memory; beyond it the socket is not read,
-    // so a consumer slower than the network paces the transfer instead of piling it up.
+    // At most this much of the body waits unread in memory (0: 1 MiB); beyond it the socket is not
+    // read, so a consumer slower than the network paces the transfer instead of piling it up.
     qint64 readBufferBytes = 0;
     // Write the plain body into this file as it arrives instead of keeping it (2xx answers only;
     // the file is removed again when the transfer fails).
@@ -56,7 +56,14 @@ struct HttpRequest {
     std::function<void(const QByteArray &chunk)> onChunk;
     // Bytes received on the wire so far and the announced total (-1 when unknown).
     std::function<void(qint64 received, qint64 total)> onProgress;
+    // Most plain (inflated) body bytes taken; past it the exchange fails ("Answer larger than N
+    // bytes"). 0: kMaxHeldBodyBytes for a body kept in memory, kMaxStreamedBodyBytes for one
+    // written to a file or to onChunk.
+    qint64 maxBodyBytes = 0;
 };
+
+inline constexpr qint64 kMaxHeldBodyBytes = qint64(64) << 20;
+inline constexpr qint64 kMaxStreamedBodyBytes = qint64(4) << 30;
 
 struct HttpResponse {
     QString url;          // as requested
@@ -74,12 +81,12 @@ struct HttpResponse {
     QString jsonText() const;
 };
 
+// The charset parameter of a Content-Type value, lower-cased and unquoted; empty when none.
+QByteArray declaredCharset(const QByteArray &contentType);
+// A JSON media type ("application/json", "…+json").
+bool isJsonContentType(const QByteArray &contentType);
 // Decodes a body by the charset of a Content-Type value (see HttpResponse::text/jsonText).
 QString decodeHttpText(const QByteArray &body, const QByteArray &contentType, bool jsonUtf8 = false);
-
-// Removes user names, passwords and tokens from URLs inside a text: user info, credential and
-// token query values, and the user/password segments of Xtream stream paths.
-QString redactUrl(const QString &text);
 
 // True for a URL that parses with the scheme http or https and a host.
 bool isHttpUrl(const QString &url);

@@ -6,11 +6,13 @@
 #include "m3uparser.h"
 #include "platformpaths.h"
 #include "xmltvparser.h"
+#include "xtreamclient.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -20,6 +22,12 @@ namespace {
 
 quint64 s_libraryLoadGeneration = 0;
 std::function<void()> s_stopCurrentLoad;
+
+QSet<QString> &refusedAccounts()
+{
+    static QSet<QString> accounts;
+    return accounts;
+}
 
 LoadProgress report(const char *stage, const QString &message, std::optional<double> fraction = std::nullopt)
 {
@@ -58,12 +66,18 @@ public:
     QFuture<PlaylistLibrary> start()
     {
         m_generation = beginLibraryLoad();
+        rememberCredentialsOfUrl(m_url);
         const QString dir = resolveCacheDirectory(m_cacheDir);
         if (dir.isEmpty()) {
             m_result.reject(QStringLiteral("Cannot create the cache folder."));
             return m_result.future();
         }
         m_file = QDir(dir).filePath(playlistCacheFileName(m_url));
+        // A newer load ends this one's download at once instead of letting it run to its end.
+        onLibraryLoadSuperseded(m_generation, [file = m_file] {
+            abortDownloadInto(file);
+            abortDownloadInto(file + QStringLiteral(".variant"));
+        });
         if (!m_force && isReusableCacheFile(m_file, 64)) {
             const qint64 size = QFileInfo(m_file).size();
             progress(report("cached", QStringLiteral("Opening cached playlist (%1 MB)...").arg(megabytesText(size))));
@@ -131,7 +145,13 @@ private:
                     self->parse(false);
             },
             [self](std::exception_ptr error) {
-                if (!self->superseded())
+                if (self->superseded())
+                    return;
+                // A panel that refused the account sends no playlist either: say which it was.
+                const auto account = xtreamClientFromUrl(self->m_url);
+                if (account && wasAccountRefused(account->accountKey()) && errorMessage(error) == notAPlaylistMessage())
+                    self->m_result.reject(accountRefusedMessage());
+                else
                     self->m_result.reject(error);
             });
     }
@@ -191,6 +211,24 @@ void onLibraryLoadSuperseded(quint64 generation, std::function<void()> stop)
 {
     if (generation == s_libraryLoadGeneration)
         s_stopCurrentLoad = std::move(stop);
+}
+
+void noteAccountRefused(const QString &accountKey, bool refused)
+{
+    if (refused)
+        refusedAccounts().insert(accountKey);
+    else
+        refusedAccounts().remove(accountKey);
+}
+
+bool wasAccountRefused(const QString &accountKey)
+{
+    return refusedAccounts().contains(accountKey);
+}
+
+QString accountRefusedMessage()
+{
+    return QStringLiteral("Xtream account was refused.");
 }
 
 bool isCurrentLibraryLoad(quint64 generation)

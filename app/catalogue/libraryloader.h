@@ -46,6 +46,13 @@ bool isReusableCacheFile(const QString &path, qint64 minBytes);
 // Size in MB (bytes / 1048576) with one decimal, as the reports show it.
 QString megabytesText(qint64 bytes);
 
+// Whether the Xtream account (by its account key) answered "auth": 0 in its latest load (UI
+// thread): the M3U road of the same URL then reports "Xtream account was refused." when the
+// panel sends no playlist either, instead of a message about the playlist.
+void noteAccountRefused(const QString &accountKey, bool refused);
+bool wasAccountRefused(const QString &accountKey);
+QString accountRefusedMessage();
+
 // The one-load-at-a-time rule shared by the M3U and Xtream roads (UI thread).
 quint64 beginLibraryLoad();
 bool isCurrentLibraryLoad(quint64 generation);

@@ -69,6 +69,8 @@ public:
     using Season = std::pair<int, QList<SeriesEpisode>>;
 
     SeasonMap() = default;
+    // Seasons in this order, each number once.
+    explicit SeasonMap(std::vector<Season> seasons) : m_seasons(std::move(seasons)) {}
 
     bool isEmpty() const { return m_seasons.empty(); }
     qsizetype size() const { return qsizetype(m_seasons.size()); }

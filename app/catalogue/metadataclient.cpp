@@ -51,6 +51,27 @@ QString finalMessage(const std::optional<QString> &lastFailure)
     return message;
 }
 
+// The service's own words as the screens show them: control characters (line breaks, escapes
+// that could redraw a terminal or a log) removed, at most 300 characters.
+QString serviceErrorText(const QString &error)
+{
+    constexpr qsizetype maxLength = 300;
+    QString text;
+    text.reserve(error.size());
+    for (const QChar c : error)
+        if (c.category() != QChar::Other_Control)
+            text += c;
+    text = text.trimmed();
+    if (text.size() > maxLength) {
+        text.truncate(maxLength);
+        if (text.back().isHighSurrogate())
+            text.chop(1); // never half a character
+    }
+    return text;
+}
+
+constexpr qint64 maxAnswerBytes = qint64(8) << 20;
+
 // Far deeper than any answer of the service. Copying, printing or comparing a JSON value recurses
 // once per level, so a hostile answer nested a hundred thousand levels deep would overflow the stack.
 constexpr int maxAnswerDepth = 256;
@@ -103,8 +124,9 @@ bool takeAnswer(PendingRequest &pending, const QString &base, const HttpResponse
         return true;
     }
     // The service's own words, unless they are empty or name the data source behind it.
-    const QString error = jsonText(value, "error").value_or(QString()).trimmed();
-    pending.lastFailure = error.isEmpty() || mentionsService(error) ? metadataUnavailableMessage() : error;
+    const QString error = jsonText(value, "error").value_or(QString());
+    const QString shown = serviceErrorText(error);
+    pending.lastFailure = shown.isEmpty() || mentionsService(error) ? metadataUnavailableMessage() : shown;
     return false;
 }
 
@@ -119,6 +141,7 @@ void tryBase(const std::shared_ptr<PendingRequest> &pending, qsizetype index)
     HttpRequest request(metadataRequestUrl(base, pending->params));
     request.headers = {{"Accept", "application/json"}, {"User-Agent", "ZelvaniPlayer/1.1"}};
     request.deadlineMs = metadataDeadlineMs;
+    request.maxBodyBytes = maxAnswerBytes;
     metadataHttp().get(std::move(request)).then(QtFuture::Launch::Sync, [pending, base, index](QFuture<HttpResponse> answer) {
         try {
             if (takeAnswer(*pending, base, answer.result()))

@@ -25,27 +25,27 @@ class ScanBuffer
 public:
     explicit ScanBuffer(XmltvScanner &scanner)
         : m_scanner(scanner)
-        , m_buffer(XmltvScanner::maxLineBytes + kChunkBytes + 64)
+        , m_buffer(new char[XmltvScanner::maxPendingBytes + kChunkBytes + 64]) // not cleared: only read bytes are used
     {
     }
 
-    char *space() { return m_buffer.data() + m_pending; }
+    char *space() { return m_buffer.get() + m_pending; }
     std::size_t spaceSize() const { return kChunkBytes; }
 
     void commit(std::size_t added)
     {
         const std::size_t size = m_pending + added;
-        const std::size_t used = m_scanner.scan(m_buffer.data(), size, false);
+        const std::size_t used = m_scanner.scan(m_buffer.get(), size, false);
         m_pending = size - used;
         if (m_pending > 0 && used > 0)
-            std::memmove(m_buffer.data(), m_buffer.data() + used, m_pending);
+            std::memmove(m_buffer.get(), m_buffer.get() + used, m_pending);
     }
 
-    void end() { m_scanner.scan(m_buffer.data(), m_pending, true); }
+    void end() { m_scanner.scan(m_buffer.get(), m_pending, true); }
 
 private:
     XmltvScanner &m_scanner;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
     std::size_t m_pending = 0;
 };
 
@@ -64,15 +64,15 @@ void readGzip(QFile &file, ScanBuffer &buffer)
     z_stream stream{};
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
         return;
-    std::vector<unsigned char> input(kCompressedChunkBytes);
+    const std::unique_ptr<unsigned char[]> input(new unsigned char[kCompressedChunkBytes]);
     bool inputDone = false;
     while (true) {
         if (stream.avail_in == 0 && !inputDone) {
-            const qint64 got = file.read(reinterpret_cast<char *>(input.data()), qint64(input.size()));
+            const qint64 got = file.read(reinterpret_cast<char *>(input.get()), qint64(kCompressedChunkBytes));
             if (got <= 0)
                 inputDone = true;
             else {
-                stream.next_in = input.data();
+                stream.next_in = input.get();
                 stream.avail_in = uInt(got);
             }
         }
@@ -87,10 +87,10 @@ void readGzip(QFile &file, ScanBuffer &buffer)
             if (stream.avail_in == 0 && inputDone)
                 break;
             if (stream.avail_in == 0) {
-                const qint64 got = file.read(reinterpret_cast<char *>(input.data()), qint64(input.size()));
+                const qint64 got = file.read(reinterpret_cast<char *>(input.get()), qint64(kCompressedChunkBytes));
                 if (got <= 0)
                     break;
-                stream.next_in = input.data();
+                stream.next_in = input.get();
                 stream.avail_in = uInt(got);
             }
             if (inflateReset(&stream) != Z_OK)

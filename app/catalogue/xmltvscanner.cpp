@@ -4,208 +4,71 @@
 #include "xmltvparser.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace zelvani {
+
+using namespace xmltvtext;
 
 namespace {
 
 constexpr qint64 kWindowBackMs = 2 * 3600 * 1000LL;
 constexpr qint64 kWindowAheadMs = 28 * 3600 * 1000LL;
-// Bytes kept back while dropping the tail of an overlong line: a line-breaking token (at most
-// 12 bytes, "</programme>") may start there.
-constexpr std::size_t kKeepWhileSkipping = 16;
+// Bytes after a "<" that tell every markup kind this reader knows apart ("</display-name" and
+// the character after it).
+constexpr std::size_t kLookahead = 16;
 
-constexpr std::array<bool, 256> makeSpecial()
+bool isNameStart(char c)
 {
-    std::array<bool, 256> table{};
-    table[std::uint8_t('<')] = true;
-    table[std::uint8_t('\n')] = true;
-    table[std::uint8_t('\r')] = true;
-    return table;
-}
-constexpr std::array<bool, 256> kSpecial = makeSpecial();
-
-bool isAsciiSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || std::uint8_t(c) >= 0x80;
 }
 
-std::string_view trimAscii(std::string_view text)
+// The element name at `p` is exactly `name` (lower case; `anyCase` also takes upper-case
+// letters). The caller makes sure the byte after it is there, or that the data ends.
+bool nameIs(const char *p, const char *end, std::string_view name, bool anyCase)
 {
-    while (!text.empty() && isAsciiSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isAsciiSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-QString fromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-}
-
-// Case-insensitive find of an ASCII lower-case needle starting with '<'.
-std::size_t findNoCase(std::string_view text, std::string_view needle, std::size_t from)
-{
-    while (from < text.size()) {
-        const void *hit = std::memchr(text.data() + from, '<', text.size() - from);
-        if (!hit)
-            return std::string_view::npos;
-        const std::size_t at = std::size_t(static_cast<const char *>(hit) - text.data());
-        if (text.size() - at >= needle.size()) {
-            std::size_t i = 1;
-            while (i < needle.size() && lowerAscii(text[at + i]) == needle[i])
-                ++i;
-            if (i == needle.size())
-                return at;
-        } else {
-            return std::string_view::npos;
-        }
-        from = at + 1;
-    }
-    return std::string_view::npos;
-}
-
-// The content of "<tag[^>]*>(.*?)</tag>" (tag case-insensitive) at or after `from`; `next`
-// is set past the match. False when there is no further match.
-bool elementContent(std::string_view line, std::string_view open, std::string_view close, std::size_t from,
-                    std::string_view &content, std::size_t &next)
-{
-    const std::size_t start = findNoCase(line, open, from);
-    if (start == std::string_view::npos)
+    if (std::size_t(end - p) < name.size())
         return false;
-    const std::size_t gt = line.find('>', start + open.size());
-    if (gt == std::string_view::npos)
-        return false;
-    const std::size_t end = findNoCase(line, close, gt + 1);
-    if (end == std::string_view::npos)
-        return false;
-    content = line.substr(gt + 1, end - gt - 1);
-    next = end + close.size();
-    return true;
-}
-
-// The first capture of name + "[\"']([^\"']+)[\"']" (case-sensitive), or empty.
-std::string_view attributeValue(std::string_view line, std::string_view name)
-{
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t at = line.find(name, from);
-        if (at == std::string_view::npos)
-            return {};
-        const std::size_t quote = at + name.size();
-        if (quote < line.size() && (line[quote] == '"' || line[quote] == '\'')) {
-            std::size_t end = quote + 1;
-            while (end < line.size() && line[end] != '"' && line[end] != '\'')
-                ++end;
-            if (end > quote + 1 && end < line.size())
-                return line.substr(quote + 1, end - quote - 1);
-        }
-        from = at + 1;
-    }
-}
-
-bool isAscii(std::string_view text)
-{
-    return std::none_of(text.begin(), text.end(), [](char c) { return std::uint8_t(c) >= 0x80; });
-}
-
-std::optional<qint64> timeMs(std::string_view raw)
-{
-    // Non-ASCII edges need Unicode trimming; the digits themselves are ASCII either way.
-    if (!isAscii(raw)) {
-        const auto time = parseXmltvTime(fromUtf8(raw));
-        return time ? std::optional<qint64>(time->toMSecsSinceEpoch()) : std::nullopt;
-    }
-    const auto seconds = parseXmltvSeconds(trimAscii(raw));
-    return seconds ? std::optional<qint64>(*seconds * 1000) : std::nullopt;
-}
-
-QString channelIdFrom(std::string_view raw)
-{
-    return fromUtf8(raw).trimmed().toLower();
-}
-
-int digit(char c)
-{
-    return c >= '0' && c <= '9' ? c - '0' : -1;
-}
-
-bool digits(std::string_view text, std::size_t at, std::size_t count, int &value)
-{
-    value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        const int d = digit(text[i]);
-        if (d < 0)
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if ((anyCase ? lowerAscii(p[i]) : p[i]) != name[i])
             return false;
-        value = value * 10 + d;
+    const char *after = p + name.size();
+    return after == end || isXmlSpace(*after) || *after == '/' || *after == '>';
+}
+
+const char *findByte(const char *p, const char *end, char c)
+{
+    return p < end ? static_cast<const char *>(std::memchr(p, c, std::size_t(end - p))) : nullptr;
+}
+
+// The ">" that closes the tag starting at `p`; a ">" inside a quoted attribute value does not.
+// Null when the data ends first.
+const char *tagEnd(const char *p, const char *end)
+{
+    while (true) {
+        const char *gt = findByte(p, end, '>');
+        if (!gt)
+            return nullptr;
+        const char *dq = findByte(p, gt, '"');
+        const char *sq = findByte(p, gt, '\'');
+        const char *quote = !dq ? sq : !sq ? dq : std::min(dq, sq);
+        if (!quote)
+            return gt;
+        const char *close = findByte(quote + 1, end, *quote);
+        if (!close)
+            return nullptr;
+        p = close + 1;
     }
-    return true;
 }
 
-// Days from 1970-01-01 to a proleptic Gregorian date.
-qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+const char *findText(const char *p, const char *end, std::string_view text)
 {
-    y -= m <= 2;
-    const qint64 era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + qint64(doe) - 719468;
-}
-
-int daysInMonth(int year, int month)
-{
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
-}
-
-// "<channel id=\"x\"/>": the start tag closes itself.
-bool isEmptyElement(std::string_view line)
-{
-    const std::size_t gt = line.find('>');
-    return gt != std::string_view::npos && gt > 0 && line[gt - 1] == '/';
+    const std::string_view hay(p, std::size_t(end - p));
+    const std::size_t at = hay.find(text);
+    return at == std::string_view::npos ? nullptr : p + at;
 }
 
 } // namespace
-
-std::optional<qint64> parseXmltvSeconds(std::string_view text)
-{
-    if (text.size() < 12)
-        return std::nullopt;
-    int year, month, day, hour, minute, second = 0;
-    if (!digits(text, 0, 4, year) || !digits(text, 4, 2, month) || !digits(text, 6, 2, day)
-        || !digits(text, 8, 2, hour) || !digits(text, 10, 2, minute))
-        return std::nullopt;
-    std::size_t at = 12;
-    if (text.size() >= 14 && digits(text, 12, 2, second))
-        at = 14;
-    else
-        second = 0;
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23
-        || minute > 59 || second > 59)
-        return std::nullopt;
-    qint64 seconds = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second;
-    // Optional "\s*[+-]hhmm"; anything else after the time is ignored.
-    std::size_t sign = at;
-    while (sign < text.size() && isAsciiSpace(text[sign]))
-        ++sign;
-    int offsetHours, offsetMinutes;
-    if (sign + 5 <= text.size() && (text[sign] == '+' || text[sign] == '-') && digits(text, sign + 1, 2, offsetHours)
-        && digits(text, sign + 3, 2, offsetMinutes)) {
-        const qint64 offset = (offsetHours * 60 + offsetMinutes) * 60;
-        seconds += text[sign] == '+' ? -offset : offset;
-    }
-    return seconds;
-}
 
 XmltvScanner::XmltvScanner(qint64 nowMs)
     : m_windowStartMs(nowMs - kWindowBackMs)
@@ -215,138 +78,308 @@ XmltvScanner::XmltvScanner(qint64 nowMs)
 
 std::size_t XmltvScanner::scan(const char *data, std::size_t size, bool atEnd)
 {
-    const char *const end = data + size;
-    // An unfinished line comes back whole at the front of the next call, so its kind (from the
-    // token it starts with) is found again and a token cut off at the end is read in full then.
-    const char *lineStart = data;
-    LineKind kind = LineKind::Other;
     const char *p = data;
-    while (true) {
-        while (p < end && !kSpecial[std::uint8_t(*p)])
-            ++p;
-        if (p == end)
-            break;
-        if (*p != '<') {
-            endLine(lineStart, p, kind);
-            lineStart = ++p;
-            kind = LineKind::Other;
-            continue;
-        }
-        const std::size_t left = std::size_t(end - p);
-        LineKind token = LineKind::Other;
-        if (p + 1 < end) {
-            const std::string_view at(p, left);
-            switch (p[1]) {
-            case 'c':
-                if (at.starts_with("<channel "))
-                    token = LineKind::ChannelStart;
-                break;
-            case 'p':
-                if (at.starts_with("<programme "))
-                    token = LineKind::ProgrammeStart;
-                break;
-            case '/':
-                if (at.starts_with("</programme>"))
-                    token = LineKind::ProgrammeEnd;
-                else if (at.starts_with("</channel>"))
-                    token = LineKind::ChannelEnd;
-                break;
-            default:
-                break;
+    const char *const end = data + size;
+    // A terminator ("-->", "]]>", "?>") may be cut by the end of the data: its first bytes wait.
+    const auto keepTail = [&](std::size_t terminator) -> std::size_t {
+        if (atEnd)
+            return size;
+        const char *keep = std::max(p, end - std::min(size, terminator - 1));
+        return std::size_t(keep - data);
+    };
+    while (p < end) {
+        switch (m_mode) {
+        case Mode::Markup: {
+            const char *lt = findByte(p, end, '<');
+            if (m_field != Field::None)
+                appendText(p, lt ? lt : end);
+            if (!lt)
+                return size;
+            const char *next = markup(lt, end, atEnd);
+            if (!next) {
+                if (atEnd)
+                    return size; // an unfinished tag at the end
+                if (std::size_t(end - lt) <= maxPendingBytes)
+                    return std::size_t(lt - data);
+                m_mode = Mode::DroppedTag; // far too long for a tag: dropped
+                next = lt + 1;
             }
+            p = next;
+            break;
         }
-        if (token != LineKind::Other) {
-            if (p > lineStart)
-                endLine(lineStart, p, kind);
-            lineStart = p;
-            kind = token;
+        case Mode::Comment:
+        case Mode::Instruction: {
+            const std::string_view terminator = m_mode == Mode::Comment ? std::string_view("-->") : std::string_view("?>");
+            const char *at = findText(p, end, terminator);
+            if (!at) {
+                const std::size_t consumed = keepTail(terminator.size());
+                return consumed;
+            }
+            p = at + terminator.size();
+            m_mode = Mode::Markup;
+            break;
         }
-        ++p;
+        case Mode::Cdata: {
+            const char *at = findText(p, end, "]]>");
+            if (!at) {
+                const std::size_t consumed = keepTail(3);
+                if (m_field != Field::None)
+                    appendText(p, data + consumed);
+                return consumed;
+            }
+            if (m_field != Field::None) {
+                appendText(p, at);
+                m_segmentStart = m_text.size(); // taken as written
+            }
+            p = at + 3;
+            m_mode = Mode::Markup;
+            break;
+        }
+        case Mode::Declaration:
+            // A document type, with "[...]" around its internal subset.
+            for (; p < end && m_mode == Mode::Declaration; ++p) {
+                if (*p == '[')
+                    ++m_declarationDepth;
+                else if (*p == ']' && m_declarationDepth > 0)
+                    --m_declarationDepth;
+                else if (*p == '>' && m_declarationDepth == 0)
+                    m_mode = Mode::Markup;
+            }
+            break;
+        case Mode::DroppedTag: {
+            const char *gt = findByte(p, end, '>');
+            if (!gt)
+                return size;
+            p = gt + 1;
+            m_mode = Mode::Markup;
+            break;
+        }
+        }
     }
-
-    if (atEnd) {
-        if (lineStart < end)
-            endLine(lineStart, end, kind);
-        return size;
-    }
-    const std::size_t pending = std::size_t(end - lineStart);
-    if (m_skippingRest) {
-        // Still inside a dropped tail: let go of all but the last few bytes.
-        return pending > kKeepWhileSkipping ? size - kKeepWhileSkipping : std::size_t(lineStart - data);
-    }
-    if (pending > maxLineBytes) {
-        endLine(lineStart, lineStart + maxLineBytes, kind);
-        m_skippingRest = true;
-        return size - kKeepWhileSkipping;
-    }
-    return std::size_t(lineStart - data);
+    return size;
 }
 
-void XmltvScanner::endLine(const char *begin, const char *end, LineKind kind)
+const char *XmltvScanner::markup(const char *p, const char *end, bool atEnd)
 {
-    if (m_skippingRest) {
-        // The end of an overlong line, already read up to its kept length.
-        m_skippingRest = false;
-        return;
+    if (std::size_t(end - p) < kLookahead && !atEnd)
+        return nullptr;
+    if (p + 1 == end)
+        return end;
+    if (m_field != Field::None && p[1] != '/' && (p[1] == '!' || p[1] == '?' || isNameStart(p[1])))
+        endTextSegment(); // markup inside the field (its own end tag ends the segment itself)
+    switch (p[1]) {
+    case '!':
+        if (std::size_t(end - p) >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+            m_mode = Mode::Comment;
+            return p + 4;
+        }
+        if (std::size_t(end - p) >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
+            m_mode = Mode::Cdata;
+            return p + 9;
+        }
+        m_mode = Mode::Declaration;
+        m_declarationDepth = 0;
+        return p + 2;
+    case '?':
+        m_mode = Mode::Instruction;
+        return p + 2;
+    case '/':
+        return endTag(p, end, atEnd);
+    default:
+        if (isNameStart(p[1]))
+            return startTag(p, end, atEnd);
+        // A "<" that starts no markup ("a < b" in a careless guide) is text.
+        if (m_field != Field::None)
+            appendText(p, p + 1);
+        return p + 1;
     }
-    // However the bytes arrived, a line is only read up to its kept length.
-    const std::size_t length = std::min(std::size_t(end - begin), maxLineBytes);
-    const std::string_view line = trimAscii(std::string_view(begin, length));
-    if (!line.empty())
-        processLine(line, kind);
 }
 
-void XmltvScanner::processLine(std::string_view line, LineKind kind)
+const char *XmltvScanner::startTag(const char *p, const char *end, bool atEnd)
 {
-    if (kind == LineKind::ChannelStart) {
-        const QString id = channelIdFrom(attributeValue(line, "id="));
-        m_channel = id;
-        m_inChannel = !id.isEmpty();
-        if (m_inChannel)
-            addKey(channelMatchKey(id), id);
+    const char *name = p + 1;
+    if (m_field != Field::None) {
+        // An element inside a field's text: its text is the field's too.
+        const char *gt = tagEnd(name, end);
+        if (!gt)
+            return nullptr;
+        if (gt[-1] != '/')
+            ++m_fieldDepth;
+        return gt + 1;
     }
-    if (m_inChannel && !m_channel.isEmpty()) {
-        std::string_view name;
-        std::size_t from = 0;
-        while (elementContent(line, "<display-name", "</display-name>", from, name, from))
-            addKey(channelMatchKey(fromUtf8(name)), m_channel);
-        // A channel written as an empty element ends with its start tag.
-        if (kind == LineKind::ChannelEnd || (kind == LineKind::ChannelStart && isEmptyElement(line))) {
+    enum class Kind { Other, Channel, Programme, DisplayName, Title, Description } kind = Kind::Other;
+    std::size_t nameLength = 0;
+    if (nameIs(name, end, "programme", false)) {
+        kind = m_inChannel ? Kind::Other : Kind::Programme; // a channel's lines are not programmes
+        nameLength = 9;
+    } else if (nameIs(name, end, "channel", false)) {
+        kind = Kind::Channel;
+        nameLength = 7;
+    } else if (m_inChannel && !m_channel.isEmpty()) {
+        if (nameIs(name, end, "display-name", true))
+            kind = Kind::DisplayName;
+    } else if (m_collecting) {
+        if (m_title.isEmpty() && nameIs(name, end, "title", true))
+            kind = Kind::Title;
+        else if (m_description.isEmpty() && nameIs(name, end, "desc", true))
+            kind = Kind::Description;
+    }
+    if (kind == Kind::Other)
+        return name; // nothing in it is read, and no "<" can stand inside a tag
+    const char *gt = tagEnd(name, end);
+    if (!gt)
+        return nullptr;
+    const bool selfClosing = gt[-1] == '/';
+    const std::string_view attributes(name + nameLength, std::size_t(gt - name - nameLength) - (selfClosing ? 1 : 0));
+    switch (kind) {
+    case Kind::Channel:
+        channelStart(attributes, selfClosing);
+        break;
+    case Kind::Programme:
+        programmeStart(attributes, selfClosing);
+        break;
+    case Kind::DisplayName:
+        fieldStart(Field::DisplayName, selfClosing);
+        break;
+    case Kind::Title:
+        fieldStart(Field::Title, selfClosing);
+        break;
+    case Kind::Description:
+        fieldStart(Field::Description, selfClosing);
+        break;
+    case Kind::Other:
+        break;
+    }
+    Q_UNUSED(atEnd);
+    return gt + 1;
+}
+
+const char *XmltvScanner::endTag(const char *p, const char *end, bool atEnd)
+{
+    const char *name = p + 2;
+    if (m_field != Field::None) {
+        if (m_fieldDepth > 0) {
+            const char *gt = findByte(name, end, '>');
+            if (!gt)
+                return atEnd ? end : nullptr;
+            --m_fieldDepth;
+            return gt + 1;
+        }
+        // A well-formed guide closes the field it opened here; a careless one may close the
+        // programme or channel around it, which then ends too.
+        fieldEnd();
+    }
+    if (m_inChannel) {
+        if (nameIs(name, end, "channel", false)) {
             m_channel.clear();
             m_inChannel = false;
         }
-        return;
-    }
-    if (kind == LineKind::ProgrammeStart)
-        startProgramme(line);
-    if (!m_collecting)
-        return;
-    std::string_view text;
-    std::size_t next = 0;
-    if (m_title.isEmpty() && elementContent(line, "<title", "</title>", 0, text, next))
-        m_title = fromUtf8(text).trimmed();
-    if (m_description.isEmpty() && elementContent(line, "<desc", "</desc>", 0, text, next))
-        m_description = fromUtf8(text).trimmed();
-    if (kind == LineKind::ProgrammeEnd)
+    } else if (m_collecting && nameIs(name, end, "programme", false)) {
         finishProgramme();
+    }
+    return name;
 }
 
-void XmltvScanner::startProgramme(std::string_view line)
+void XmltvScanner::channelStart(std::string_view tag, bool selfClosing)
+{
+    std::optional<std::string_view> rawId;
+    forEachAttribute(tag, [&](std::string_view name, std::string_view value) {
+        if (name == "id" && !rawId)
+            rawId = value;
+    });
+    const QString id = rawId ? channelIdFrom(*rawId) : QString();
+    m_channel = id;
+    m_inChannel = !id.isEmpty();
+    if (m_inChannel)
+        addKey(channelMatchKey(id), id);
+    if (selfClosing) { // a channel written as an empty element ends with its start tag
+        m_channel.clear();
+        m_inChannel = false;
+    }
+}
+
+void XmltvScanner::programmeStart(std::string_view tag, bool selfClosing)
 {
     resetProgramme();
-    const auto start = timeMs(attributeValue(line, "start="));
+    std::optional<std::string_view> rawStart, rawStop, rawChannel;
+    forEachAttribute(tag, [&](std::string_view name, std::string_view value) {
+        if (name == "start" && !rawStart)
+            rawStart = value;
+        else if (name == "stop" && !rawStop)
+            rawStop = value;
+        else if (name == "channel" && !rawChannel)
+            rawChannel = value;
+    });
+    if (!rawStart || !rawStop || !rawChannel)
+        return;
+    const auto start = timeMs(*rawStart);
     if (!start || *start > m_windowEndMs)
         return;
-    const auto stop = timeMs(attributeValue(line, "stop="));
+    const auto stop = timeMs(*rawStop);
     if (!stop || *stop < m_windowStartMs)
         return;
-    const int bucket = bucketFor(attributeValue(line, "channel="));
+    const int bucket = bucketFor(*rawChannel);
     if (bucket < 0)
         return;
     m_collecting = true;
     m_bucket = bucket;
     m_startMs = *start;
     m_stopMs = *stop;
+    if (selfClosing)
+        finishProgramme(); // no title: nothing is kept
+}
+
+void XmltvScanner::fieldStart(Field field, bool selfClosing)
+{
+    if (selfClosing)
+        return; // empty
+    m_field = field;
+    m_fieldDepth = 0;
+    m_fieldTooLong = false;
+    m_text.clear();
+    m_segmentStart = 0;
+}
+
+void XmltvScanner::endTextSegment()
+{
+    // Text between markup holds references; CDATA does not.
+    if (!m_fieldTooLong)
+        decodeXmlReferences(m_text, m_segmentStart);
+    m_segmentStart = m_text.size();
+}
+
+void XmltvScanner::appendText(const char *begin, const char *end)
+{
+    if (m_fieldTooLong || begin >= end)
+        return;
+    if (m_text.size() + std::size_t(end - begin) > maxTextBytes) {
+        m_fieldTooLong = true; // dropped: memory stays bounded
+        std::string().swap(m_text);
+        return;
+    }
+    m_text.append(begin, std::size_t(end - begin));
+}
+
+void XmltvScanner::fieldEnd()
+{
+    endTextSegment();
+    const Field field = std::exchange(m_field, Field::None);
+    if (!m_fieldTooLong) {
+        switch (field) {
+        case Field::DisplayName:
+            addKey(channelMatchKey(fromUtf8(m_text)), m_channel);
+            break;
+        case Field::Title:
+            m_title = xmltvFieldText(fromUtf8(m_text));
+            break;
+        case Field::Description:
+            m_description = xmltvFieldText(fromUtf8(m_text));
+            break;
+        case Field::None:
+            break;
+        }
+    }
+    m_text.clear();
 }
 
 int XmltvScanner::bucketFor(std::string_view rawChannel)
@@ -373,8 +406,7 @@ void XmltvScanner::finishProgramme()
 {
     if (!m_title.isEmpty()) {
         m_buckets[std::size_t(m_bucket)].programmes.append(
-            EpgProgramme{decodeHtmlEntities(m_title), decodeHtmlEntities(m_description),
-                         QDateTime::fromMSecsSinceEpoch(m_startMs, Qt::UTC),
+            EpgProgramme{m_title, m_description, QDateTime::fromMSecsSinceEpoch(m_startMs, Qt::UTC),
                          QDateTime::fromMSecsSinceEpoch(m_stopMs, Qt::UTC)});
         ++m_count;
     }

@@ -1,10 +1,15 @@
 #pragma once
 
-// The line scanner behind parseXmltvGuide. Lines end at "\n", "\r" and also right before each
-// "<channel ", "</channel>", "<programme " and "</programme>", so a minified guide or one long
-// line per channel block reads like the same guide written one element per line.
+// The element reader behind parseXmltvGuide. It reads the markup of the guide as XML does, not
+// lines: attributes of <channel> and <programme> and the text of display-name, title and desc may
+// span lines, any white space may follow an element name, comments, processing instructions and
+// the document type are skipped and CDATA sections are unwrapped; a run of white space holding a
+// line break inside a title or description becomes one space. On a well-formed guide it keeps
+// what an XML parser gives for these fields, whatever the layout. It builds no tree: outside the
+// fields it reads, it only hops from one "<" to the next.
 
 #include "epgguide.h"
+#include "xmltvtext.h"
 
 #include <QHash>
 #include <QString>
@@ -21,13 +26,16 @@ namespace zelvani {
 class XmltvScanner
 {
 public:
-    // Longest line kept; the rest of a longer line is dropped, so memory stays bounded.
-    static constexpr std::size_t maxLineBytes = std::size_t(1) << 20;
+    // Longest piece of markup kept for a later call (a tag cut by the end of the data); a longer
+    // tag is dropped, so memory stays bounded.
+    static constexpr std::size_t maxPendingBytes = std::size_t(1) << 20;
+    // Longest text kept for one field; a longer one is dropped.
+    static constexpr std::size_t maxTextBytes = std::size_t(1) << 20;
 
     explicit XmltvScanner(qint64 nowMs);
 
-    // Scans `data`; returns how many bytes it consumed. The rest (an unfinished line, at most
-    // maxLineBytes plus a few) must be passed again at the front of the next call. With atEnd,
+    // Reads `data`; returns how many bytes it consumed. The rest (an unfinished tag, at most
+    // maxPendingBytes) must be passed again at the front of the next call. With atEnd,
     // everything is consumed.
     std::size_t scan(const char *data, std::size_t size, bool atEnd);
 
@@ -35,16 +43,27 @@ public:
     EpgGuide finish();
 
 private:
-    enum class LineKind : std::uint8_t { Other, ChannelStart, ChannelEnd, ProgrammeStart, ProgrammeEnd };
+    enum class Mode : std::uint8_t { Markup, Comment, Cdata, Instruction, Declaration, DroppedTag };
+    enum class Field : std::uint8_t { None, DisplayName, Title, Description };
 
     struct Bucket {
         QString channelId;
         QList<EpgProgramme> programmes;
     };
 
-    void endLine(const char *begin, const char *end, LineKind kind);
-    void processLine(std::string_view line, LineKind kind);
-    void startProgramme(std::string_view line);
+    // One markup item at `p` (which points at "<"): how far it goes, or nullptr when the data
+    // ends before it can be read.
+    const char *markup(const char *p, const char *end, bool atEnd);
+    const char *skipSpecial(const char *p, const char *end);
+    const char *startTag(const char *p, const char *end, bool atEnd);
+    const char *endTag(const char *p, const char *end, bool atEnd);
+
+    void channelStart(std::string_view tag, bool selfClosing);
+    void programmeStart(std::string_view tag, bool selfClosing);
+    void fieldStart(Field field, bool selfClosing);
+    void fieldEnd();
+    void appendText(const char *begin, const char *end);
+    void endTextSegment();
     void finishProgramme();
     void resetProgramme();
     void addKey(const QString &key, const QString &channelId);
@@ -53,7 +72,8 @@ private:
     qint64 m_windowStartMs;
     qint64 m_windowEndMs;
 
-    bool m_skippingRest = false; // inside the dropped tail of an overlong line
+    Mode m_mode = Mode::Markup;
+    int m_declarationDepth = 0; // "[" levels of a document type's internal subset
 
     QString m_channel;
     bool m_inChannel = false;
@@ -65,6 +85,12 @@ private:
     QString m_title;
     QString m_description;
 
+    Field m_field = Field::None; // the field whose text is being read
+    int m_fieldDepth = 0;        // elements open inside it
+    bool m_fieldTooLong = false;
+    std::string m_text;             // the field's text, as XML gives it up to m_segmentStart
+    std::size_t m_segmentStart = 0; // where the text after the last markup begins
+
     std::string m_lastRawChannel;
     int m_lastBucket = -1;
     std::vector<Bucket> m_buckets;
@@ -72,8 +98,5 @@ private:
     QHash<QString, QString> m_channelIdByKey;
     qsizetype m_count = 0;
 };
-
-// Seconds since the epoch of an XMLTV time already trimmed; none when unreadable.
-std::optional<qint64> parseXmltvSeconds(std::string_view text);
 
 } // namespace zelvani

@@ -1,5 +1,6 @@
 #include "xtreamclient.h"
 
+#include "bodywriter.h"
 #include "cataloguelog.h"
 #include "futureutil.h"
 #include "httpclient.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QtConcurrent/QtConcurrentRun>
@@ -220,11 +220,12 @@ std::optional<qint64> lenientInt(const nlohmann::ordered_json &value)
 
 // ---- requests ----
 
-QFuture<std::optional<QString>> xtreamGet(HttpClient &client, const QString &url, int seconds)
+QFuture<std::optional<QString>> xtreamGet(HttpClient &client, const QString &url, int seconds, qint64 maxBytes)
 {
     HttpRequest request(url);
     request.headers = {{"User-Agent", "ZelvaniPlayer/1.2"}, {"Accept", "application/json"}};
     request.deadlineMs = seconds * 1000;
+    request.maxBodyBytes = maxBytes;
     return client.get(std::move(request))
         .then([](const HttpResponse &response) -> std::optional<QString> {
             if (response.status != 200 || response.body.isEmpty())
@@ -240,46 +241,85 @@ QFuture<std::optional<QString>> xtreamGet(HttpClient &client, const QString &url
         });
 }
 
+QFuture<bool> xtreamGetToFile(HttpClient &client, const QString &url, int seconds, const QString &file)
+{
+    struct Fetch {
+        std::shared_ptr<BodyWriter> writer;
+    };
+    auto fetch = std::make_shared<Fetch>();
+    HttpRequest request(url);
+    request.headers = {{"User-Agent", "ZelvaniPlayer/1.2"}, {"Accept", "application/json"}};
+    request.deadlineMs = seconds * 1000;
+    request.onHead = [fetch, file](const HttpResponse &head) {
+        if (head.status != 200)
+            return false; // not an answer: the body is not read
+        BodyWriterOptions options;
+        options.path = file;
+        options.text = bodyTextFor(head.header("Content-Type"), true);
+        QString error;
+        fetch->writer = BodyWriter::open(options, &error);
+        if (!fetch->writer)
+            qCWarning(lcCatalogue) << "Xtream list not stored:" << error;
+        return bool(fetch->writer);
+    };
+    request.onChunk = [fetch, client = QPointer<HttpClient>(&client)](const QByteArray &chunk) {
+        fetch->writer->write(chunk);
+        if (fetch->writer->failed() && client)
+            client->abortAll();
+    };
+    SharedPromise<bool> answered;
+    auto fail = [fetch, file, answered] {
+        if (fetch->writer)
+            fetch->writer->abandon();
+        QFile::remove(file);
+        answered.resolve(false);
+    };
+    whenDone(
+        client.get(std::move(request)), &client,
+        [fetch, file, answered, fail, http = &client](const HttpResponse &response) {
+            if (response.status != 200 || !fetch->writer || response.bodySize == 0) {
+                fail();
+                return;
+            }
+            whenDone(
+                fetch->writer->finish(), http, // alive: this runs in its context
+                [file, answered](const BodyWriteResult &result) {
+                    if (!result.ok)
+                        QFile::remove(file);
+                    answered.resolve(result.ok && result.bytes > 0);
+                },
+                [fail](std::exception_ptr) { fail(); });
+        },
+        [fail](std::exception_ptr error) {
+            qCInfo(lcCatalogue) << "Xtream request failed:" << errorMessage(error);
+            fail();
+        });
+    return answered.future();
+}
+
 // ---- the library load ----
 
 namespace {
 
-struct WrittenLists {
-    QSet<QString> valid; // lists that answered with valid JSON and were written
-};
-
+// Owner-only, written to a temporary name and moved over the file in one step.
 bool writeAtomically(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    const QString temp = path + QStringLiteral(".writing");
+    QFile file(temp);
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    QFile::remove(temp);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly) && file.setPermissions(ownerOnly)
+                      && file.write(data) == data.size() && file.flush();
+    file.close();
+    if (!written || !replaceFile(temp, path)) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
 }
 
-// Worker: keeps the answers that are JSON, each written over its file in one step. An answer that
-// failed leaves its previous file alone, so a failed list is never cached as a fresh empty one.
-WrittenLists writeListFiles(const QString &folder, const QHash<QString, std::optional<QString>> &answers)
-{
-    WrittenLists written;
-    simdjson::dom::parser parser;
-    for (const XtreamCacheFile &file : xtreamCacheFiles()) {
-        const QString name = QString::fromLatin1(file.name);
-        const auto it = answers.constFind(name);
-        if (it == answers.constEnd() || !it.value())
-            continue;
-        const QByteArray bytes = it.value()->toUtf8();
-        // The account answer comes here only when it looks like an object and is written as it
-        // came: one that is not JSON then gives no account rather than yesterday's facts.
-        const bool isAccount = qstrcmp(file.name, "auth") == 0;
-        simdjson::dom::element document;
-        if (!isAccount && parser.parse(bytes.constData(), size_t(bytes.size())).get(document) != simdjson::SUCCESS) {
-            qCInfo(lcCatalogue) << "Xtream list" << name << "is not JSON; not cached";
-            continue;
-        }
-        if (!writeAtomically(QDir(folder).filePath(QString::fromLatin1(file.fileName)), bytes))
-            throw AppError(QStringLiteral("Cannot write the Xtream cache file %1.").arg(QString::fromLatin1(file.fileName)));
-        written.valid.insert(name);
-    }
-    return written;
-}
+// The account answers in the panel's own words: at most this much is read.
+constexpr qint64 kMaxAccountBytes = qint64(1) << 20;
 
 // "auth": 0 from the panel means the account was refused.
 bool isRefusedAccount(const QString &answer)
@@ -308,13 +348,16 @@ public:
     {
         if (m_http) {
             m_http->abortAll();
-            m_http->deleteLater();
+            deleteSoon(m_http);
         }
+        if (!m_built)
+            removeDownloads();
     }
 
     QFuture<PlaylistLibrary> start()
     {
         m_generation = beginLibraryLoad();
+        rememberAccountCredentials(m_client.username(), m_client.password());
         const QString dir = resolveCacheDirectory(m_cacheDir);
         m_folder = dir.isEmpty() ? QString() : QDir(dir).filePath(xtreamCacheFolderName(m_client.accountKey()));
         if (m_folder.isEmpty() || !platform::ensurePrivateDirectory(m_folder)) {
@@ -341,7 +384,7 @@ public:
         auto self = shared_from_this();
         ++m_pending;
         whenDone(
-            xtreamGet(*m_http, m_client.apiUrl(), 12), m_context.get(),
+            xtreamGet(*m_http, m_client.apiUrl(), 12, kMaxAccountBytes), m_context.get(),
             [self](const std::optional<QString> &answer) {
                 self->m_account = answer;
                 self->requestDone();
@@ -350,17 +393,22 @@ public:
 
         if (!m_cached) {
             progress({QStringLiteral("downloading"), QStringLiteral("Loading Live TV, Movies & Series..."), 0.35});
+            removeLeftovers();
             for (const XtreamCacheFile &file : xtreamCacheFiles()) {
                 if (qstrcmp(file.name, "auth") == 0)
                     continue;
+                // Each list streams into a file of this load's own as it arrives; the build
+                // checks it and only then puts it in place of the cached one.
                 const QString name = QString::fromLatin1(file.name);
+                const QString part = pathOf(file) + u'.' + QString::number(m_generation) + QStringLiteral(".part");
                 ++m_pending;
                 whenDone(
-                    xtreamGet(*m_http, m_client.apiUrl({{QStringLiteral("action"), QString::fromLatin1(file.action)}}),
-                              file.timeoutSeconds),
+                    xtreamGetToFile(*m_http, m_client.apiUrl({{QStringLiteral("action"), QString::fromLatin1(file.action)}}),
+                                    file.timeoutSeconds, part),
                     m_context.get(),
-                    [self, name](const std::optional<QString> &answer) {
-                        self->m_lists.insert(name, answer);
+                    [self, name, part](bool answered) {
+                        if (answered)
+                            self->m_downloads.insert(name, part);
                         self->requestDone();
                     },
                     [self](std::exception_ptr) { self->requestDone(); });
@@ -375,56 +423,53 @@ private:
     bool superseded() { return cancelIfSuperseded(m_generation, m_result); }
     void progress(const LoadProgress &p) { reportIfCurrentLoad(m_generation, m_onProgress, p); }
 
+    void removeDownloads()
+    {
+        for (const QString &part : std::as_const(m_downloads))
+            QFile::remove(part);
+        m_downloads.clear();
+    }
+
+    // Lists of loads that ended without building (a crash, a quit) are of no further use.
+    void removeLeftovers()
+    {
+        const QDir folder(m_folder);
+        for (const QString &name : folder.entryList({QStringLiteral("*.part")}, QDir::Files))
+            QFile::remove(folder.filePath(name));
+    }
+
     void requestDone()
     {
         if (--m_pending > 0 || superseded())
             return;
-        if (m_account && isRefusedAccount(*m_account)) {
-            m_result.reject(QStringLiteral("Xtream account was refused."));
+        const bool refused = m_account && isRefusedAccount(*m_account);
+        noteAccountRefused(m_client.accountKey(), refused);
+        if (refused) {
+            m_result.reject(accountRefusedMessage());
             return;
         }
-        if (!m_cached) {
-            auto answered = [this](const char *name) { return m_lists.value(QString::fromLatin1(name)).has_value(); };
-            if (!answered("live_streams") && !answered("vod_streams") && !answered("series")) {
-                m_result.reject(QStringLiteral("Xtream API did not respond."));
-                return;
-            }
+        if (!m_cached && !m_downloads.contains(QStringLiteral("live_streams"))
+            && !m_downloads.contains(QStringLiteral("vod_streams")) && !m_downloads.contains(QStringLiteral("series"))) {
+            m_result.reject(QStringLiteral("Xtream API did not respond."));
+            return;
         }
-        QHash<QString, std::optional<QString>> answers = m_lists;
-        // The account answer replaces auth.json only when it looks like an object.
-        if (m_account && m_account->trimmed().startsWith(u'{'))
-            answers.insert(QStringLiteral("auth"), m_account);
-        auto self = shared_from_this();
-        whenDone(
-            QtConcurrent::run(writeListFiles, m_folder, answers), m_context.get(),
-            [self](const WrittenLists &written) {
-                if (self->superseded())
-                    return;
-                const bool anyStreams = written.valid.contains(QStringLiteral("live_streams"))
-                                     || written.valid.contains(QStringLiteral("vod_streams"))
-                                     || written.valid.contains(QStringLiteral("series"));
-                if (!self->m_cached && !anyStreams) {
-                    self->m_result.reject(QStringLiteral("Xtream API did not respond."));
-                    return;
-                }
-                self->build();
-            },
-            [self](std::exception_ptr error) {
-                if (!self->superseded())
-                    self->m_result.reject(error);
-            });
-    }
-
-    void build()
-    {
         progress({QStringLiteral("indexing"), QStringLiteral("Indexing Live TV, Movies & Series..."), 0.78});
         QHash<QString, QString> paths;
         for (const XtreamCacheFile &file : xtreamCacheFiles())
             paths.insert(QString::fromLatin1(file.name), pathOf(file));
+        // The account answer replaces auth.json only when it looks like an object.
+        const std::optional<QByteArray> account = m_account && m_account->trimmed().startsWith(u'{')
+                                                      ? std::optional<QByteArray>(m_account->toUtf8())
+                                                      : std::nullopt;
+        m_built = true; // the build owns the downloaded files from here on
         auto self = shared_from_this();
         whenDone(
-            QtConcurrent::run(buildXtreamLibrary, m_client.baseUrl(), m_cached, m_client.password(), paths,
-                              m_client.username(), m_client.xmltvUrl()),
+            QtConcurrent::run([client = m_client, cached = m_cached, paths, fresh = m_downloads, account] {
+                if (account && !writeAtomically(paths.value(QStringLiteral("auth")), *account))
+                    throw AppError(QStringLiteral("Cannot write the Xtream cache file auth.json."));
+                return buildXtreamLibrary(client.baseUrl(), cached, client.password(), paths, client.username(),
+                                          client.xmltvUrl(), fresh);
+            }),
             m_context.get(),
             [self](const PlaylistLibrary &library) {
                 if (!self->superseded())
@@ -444,10 +489,11 @@ private:
     HttpClient *m_http = nullptr; // this load's client, closed at its end
     QString m_folder;
     bool m_cached = false;
+    bool m_built = false;
     quint64 m_generation = 0;
     int m_pending = 0;
     std::optional<QString> m_account;
-    QHash<QString, std::optional<QString>> m_lists;
+    QHash<QString, QString> m_downloads; // list name -> its downloaded file
     SharedPromise<PlaylistLibrary> m_result;
 };
 

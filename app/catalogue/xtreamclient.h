@@ -58,7 +58,8 @@ public:
     // answers (empty ones too) are kept for five minutes.
     QFuture<QList<EpgProgramme>> fetchShortEpg(qint64 streamId) const;
     // The series with its seasons; fails on a time-out, a transport error or an answer that is
-    // not JSON. Answers are kept for the process, and callers asking at once share one request.
+    // not JSON. Answers are kept for the process, and callers asking at once share one request
+    // (each with a future of its own). Short guides are shared the same way.
     QFuture<SeriesEntry> fetchSeriesInfo(const SeriesEntry &series) const;
     QFuture<SeriesEntry> requestSeriesInfo(const SeriesEntry &series, qint64 seriesId) const;
 
@@ -87,8 +88,12 @@ struct XtreamCacheFile {
 const QList<XtreamCacheFile> &xtreamCacheFiles();
 
 // GET with the API headers within `seconds` for the whole answer: the body as text when the
-// status is 200 and the body is not empty, none otherwise. Never fails.
-QFuture<std::optional<QString>> xtreamGet(HttpClient &client, const QString &url, int seconds);
+// status is 200 and the body is not empty, none otherwise (also past `maxBytes`, 0 = the
+// client's cap). Never fails.
+QFuture<std::optional<QString>> xtreamGet(HttpClient &client, const QString &url, int seconds, qint64 maxBytes = 0);
+// The same, with the body streamed as UTF-8 text into `file` as it arrives: true when it was
+// stored (status 200, not empty). `file` must be the caller's own; it is removed otherwise.
+QFuture<bool> xtreamGetToFile(HttpClient &client, const QString &url, int seconds, const QString &file);
 
 // Empties the short-guide, series-result and in-flight caches (a forced load does).
 void clearXtreamCaches();
@@ -96,10 +101,9 @@ void clearXtreamCaches();
 // Base64 of UTF-8 decoded when it is that, else the text as sent; entity-decoded either way.
 QString decodeShortEpgText(const QString &text);
 
-// Reads one season's episode array of a get_series_info answer into `seasons` (replacing a season
-// of the same number).
-void parseSeriesEpisodes(const QString &seasonKey, const nlohmann::ordered_json &episodes, const SeriesEntry &series,
-                         const XtreamClient &client, SeasonMap &seasons);
+// The seasons of a get_series_info answer (UTF-8 JSON), gathered in linear time; none when it
+// is not JSON. An answer that is not an object keeps the series' own; one without episodes has none.
+std::optional<SeasonMap> seriesInfoSeasons(const QByteArray &json, const SeriesEntry &series, const XtreamClient &client);
 
 // An integer from an API value given as a number or as numeric text; none otherwise.
 std::optional<qint64> lenientInt(const nlohmann::ordered_json &value);

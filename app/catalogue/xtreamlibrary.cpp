@@ -1,24 +1,24 @@
 #include "xtreamlibrary.h"
 
+#include "apperror.h"
+#include "cataloguelog.h"
+#include "downloads.h"
+#include "jsonlists.h"
 #include "languageregion.h"
 #include "textclassify.h"
 #include "xtreamclient.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QStringBuilder>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <simdjson.h>
 
-#include <sys/mman.h>
-
-#include <atomic>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -29,159 +29,8 @@ namespace {
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
+using namespace jsonlists;
 
-// Length of UTF-8 text in UTF-16 code units: one per lead byte, two for 4-byte sequences.
-// Eight bytes at a time: continuation bytes are 10xxxxxx, 4-byte leads 11110xxx.
-qint64 utf16Length(const char *data, size_t size)
-{
-    constexpr quint64 high = 0x8080808080808080ull;
-    qint64 units = qint64(size);
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        quint64 w;
-        std::memcpy(&w, data + i, 8);
-        const quint64 continuation = w & ~(w << 1) & high;
-        const quint64 fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & ~(w << 4) & high;
-        units -= std::popcount(continuation);
-        units += std::popcount(fourByteLead);
-    }
-    for (; i < size; ++i) {
-        const uchar c = uchar(data[i]);
-        units -= (c & 0xC0) == 0x80;
-        units += (c & 0xF8) == 0xF0;
-    }
-    return units;
-}
-
-// A padded buffer whose pages are asked for as huge pages: fewer first-touch faults.
-std::unique_ptr<char[]> paddedBuffer(size_t size)
-{
-    const size_t needed = size + simdjson::SIMDJSON_PADDING;
-    std::unique_ptr<char[]> buffer(new char[needed]);
-    madvise(buffer.get(), needed, MADV_HUGEPAGE); // a hint only
-    return buffer;
-}
-
-// One file buffer and one parser serve every file of a build: their pages are touched once.
-class JsonReader
-{
-public:
-    // The document of the file, or none (no path, missing, blank or invalid JSON).
-    std::optional<element> read(const QString &path)
-    {
-        if (path.isEmpty())
-            return std::nullopt;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        const qint64 size = file.size();
-        reserve(size_t(size));
-        qint64 got = 0;
-        while (got < size) {
-            const qint64 n = file.read(m_buffer.get() + got, size - got);
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        m_sizeUnits += utf16Length(m_buffer.get(), size_t(got));
-        if (isBlank(m_buffer.get(), size_t(got)))
-            return std::nullopt;
-        element document;
-        if (m_parser.parse(m_buffer.get(), size_t(got), false).get(document) != simdjson::SUCCESS)
-            return std::nullopt;
-        return document;
-    }
-
-    qint64 sizeUnits() const { return m_sizeUnits; }
-    void addUnits(qint64 units) { m_sizeUnits += units; }
-
-private:
-    void reserve(size_t size)
-    {
-        const size_t needed = size + simdjson::SIMDJSON_PADDING;
-        if (needed <= m_capacity)
-            return;
-        m_buffer = paddedBuffer(size);
-        m_capacity = needed;
-    }
-
-    static bool isBlank(const char *data, size_t size)
-    {
-        for (size_t i = 0; i < size; ++i)
-            if (!std::isspace(uchar(data[i])))
-                return false;
-        return true;
-    }
-
-    std::unique_ptr<char[]> m_buffer;
-    size_t m_capacity = 0;
-    simdjson::dom::parser m_parser;
-    qint64 m_sizeUnits = 0;
-};
-
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-// A value "as text": strings as they are, numbers and booleans as written, null or absent as "".
-QString textOf(const element &value)
-{
-    switch (value.type()) {
-    case element_type::STRING:
-        return qs(std::string_view(value.get_string().value_unsafe()));
-    case element_type::INT64:
-        return QString::number(value.get_int64().value_unsafe());
-    case element_type::UINT64:
-        return QString::number(value.get_uint64().value_unsafe());
-    case element_type::DOUBLE:
-        return QString::number(value.get_double().value_unsafe(), 'g', 17);
-    case element_type::BOOL:
-        return value.get_bool().value_unsafe() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-        return {};
-    }
-}
-
-QString textOf(simdjson::simdjson_result<element> field)
-{
-    element value;
-    if (field.get(value) != simdjson::SUCCESS)
-        return {};
-    return textOf(value);
-}
-
-std::optional<qint64> intOf(simdjson::simdjson_result<element> field)
-{
-    element value;
-    if (field.get(value) != simdjson::SUCCESS)
-        return std::nullopt;
-    switch (value.type()) {
-    case element_type::INT64:
-        return value.get_int64().value_unsafe();
-    case element_type::UINT64:
-        return qint64(value.get_uint64().value_unsafe());
-    case element_type::DOUBLE: {
-        const double d = value.get_double().value_unsafe();
-        if (!(d > -9.2e18 && d < 9.2e18))
-            return std::nullopt;
-        return qint64(d);
-    }
-    case element_type::NULL_VALUE:
-        return std::nullopt;
-    case element_type::STRING: {
-        const std::string_view text = value.get_string().value_unsafe();
-        return lenientIntFromText(qs(text));
-    }
-    default:
-        return lenientIntFromText(textOf(value));
-    }
-}
-
-bool has(const element &object, std::string_view key)
-{
-    return object.at_key(key).error() == simdjson::SUCCESS;
-}
 
 QString providerText(simdjson::simdjson_result<element> field)
 {
@@ -244,18 +93,6 @@ CategoryMap categoryMap(const std::optional<element> &document, GroupPool &pool)
     return map;
 }
 
-std::vector<element> objectsOf(const std::optional<element> &document)
-{
-    std::vector<element> items;
-    simdjson::dom::array array;
-    if (!document || document->get_array().get(array) != simdjson::SUCCESS)
-        return items;
-    items.reserve(array.size());
-    for (element item : array)
-        if (item.is_object())
-            items.push_back(item);
-    return items;
-}
 
 bool isSeparatorRow(const QString &name)
 {
@@ -268,299 +105,6 @@ QString groupFor(const CategoryMap &categories, const element &item, const QStri
     return it == categories.end() ? fallback : it->second;
 }
 
-// Closes the gaps of skipped elements, keeping the order.
-template <typename Record>
-void dropUnkept(QList<Record> &records, const std::vector<char> &kept)
-{
-    Record *place = records.data();
-    qsizetype out = 0;
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (!kept[size_t(i)])
-            continue;
-        if (out != i)
-            place[out] = std::move(place[i]);
-        ++out;
-    }
-    records.resize(out);
-}
-
-// Builds one record per element across the worker's threads, in place; `make` answers false to
-// skip an element.
-template <typename Record, typename Make>
-QList<Record> buildAll(const std::vector<element> &items, Make make)
-{
-    QList<Record> records(qsizetype(items.size()));
-    std::vector<char> kept(items.size(), 0);
-    Record *place = records.data();
-    constexpr size_t sliceSize = 4096;
-    std::vector<size_t> slices;
-    for (size_t at = 0; at < items.size(); at += sliceSize)
-        slices.push_back(at);
-    QtConcurrent::blockingMap(slices, [&](size_t start) {
-        const size_t end = std::min(items.size(), start + sliceSize);
-        for (size_t i = start; i < end; ++i)
-            kept[i] = make(items[i], place[i]);
-    });
-    dropUnkept(records, kept);
-    return records;
-}
-
-// Parsers for slices of a big list, one per worker thread at a time; freed with the pool.
-class ChunkParsers
-{
-public:
-    // Sized once for a slice and more: re-sizing as slices vary would leave holes in the heap.
-    static constexpr size_t parserCapacity = size_t(1) << 20;
-
-    struct Parser {
-        simdjson::dom::parser parser;
-        std::unique_ptr<char[]> text;
-        size_t capacity = 0;
-    };
-
-    std::unique_ptr<Parser> take()
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_free.empty()) {
-            auto parser = std::make_unique<Parser>();
-            // Should it fail, parse() sizes the parser itself.
-            [[maybe_unused]] const simdjson::error_code sized = parser->parser.allocate(parserCapacity);
-            return parser;
-        }
-        std::unique_ptr<Parser> parser = std::move(m_free.back());
-        m_free.pop_back();
-        return parser;
-    }
-
-    void give(std::unique_ptr<Parser> parser)
-    {
-        std::lock_guard lock(m_mutex);
-        m_free.push_back(std::move(parser));
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<Parser>> m_free;
-};
-
-bool isJsonSpace(char c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-// Where the array element starting at `from` ends: the index of its ',' or of the array's
-// closing bracket (`closes`), or none when the data ends first.
-std::optional<size_t> elementEnd(const char *data, size_t from, size_t size, bool &closes)
-{
-    int depth = 0;
-    for (size_t i = from; i < size; ++i) {
-        const char c = data[i];
-        if (c == '"') {
-            size_t at = i + 1;
-            for (;;) {
-                const void *quote = std::memchr(data + at, '"', size - at);
-                if (!quote)
-                    return std::nullopt;
-                at = size_t(static_cast<const char *>(quote) - data);
-                size_t slashes = 0;
-                while (at - slashes > i + 1 && data[at - slashes - 1] == '\\')
-                    ++slashes;
-                if (slashes % 2 == 0)
-                    break;
-                ++at;
-            }
-            i = at;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            if (depth == 0) {
-                closes = true;
-                return i;
-            }
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            closes = false;
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
-// A big list file read one window at a time and parsed in slices of whole elements across the
-// worker's threads, so neither the whole file nor a document of all of it is ever held. Each
-// slice is checked by simdjson as an array of its own; joined, they are the file's array. Any
-// file that is not a plain array, or fails anywhere, answers none: the caller reads it whole,
-// which keeps every outcome of odd files exactly as before.
-// The window and the slice parsers, kept for all lists of a build and let go together.
-struct ListStreamer {
-    std::unique_ptr<char[]> buffer;
-    size_t capacity = 0;
-    ChunkParsers parsers;
-};
-
-template <typename Record, typename Make>
-std::optional<QList<Record>> buildStreamed(ListStreamer &streamer, const QString &path, qint64 &units, Make make)
-{
-    constexpr size_t windowSize = size_t(4) << 20;
-    constexpr size_t sliceSize = size_t(96) << 10;
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    std::unique_ptr<char[]> &buffer = streamer.buffer;
-    size_t &capacity = streamer.capacity;
-    if (!buffer) {
-        capacity = windowSize;
-        buffer = paddedBuffer(capacity);
-    }
-    size_t held = 0;
-    bool atEnd = false;
-    qint64 readUnits = 0;
-    const auto fill = [&] {
-        while (!atEnd && held < capacity) {
-            const qint64 n = file.read(buffer.get() + held, qint64(capacity - held));
-            if (n <= 0) {
-                atEnd = true;
-                break;
-            }
-            readUnits += utf16Length(buffer.get() + held, size_t(n));
-            held += size_t(n);
-        }
-    };
-
-    struct Slice {
-        size_t begin = 0;
-        size_t end = 0;
-        size_t first = 0; // index of its first element in the list
-        size_t count = 0;
-    };
-    QList<Record> records;
-    std::vector<char> kept;
-    std::vector<Slice> slices;
-    ChunkParsers &parsers = streamer.parsers;
-    std::atomic<bool> failed = false;
-    size_t elements = 0;
-
-    // Builds the records of the slices gathered so far, in their places at the list's end.
-    const auto flush = [&] {
-        if (slices.empty())
-            return;
-        if (records.isEmpty()) {
-            // Room for the whole list as the first window suggests: a large reservation is mapped
-            // fresh, so pages never used cost nothing, and growing past it remaps instead of copying.
-            const double perByte = double(elements) / double(std::max<size_t>(1, slices.back().end));
-            records.reserve(qsizetype(perByte * double(file.size()) * 1.25) + 16);
-        }
-        records.resize(qsizetype(elements));
-        kept.resize(elements, 0);
-        Record *place = records.data();
-        const char *data = buffer.get();
-        QtConcurrent::blockingMap(slices, [&](const Slice &slice) {
-            std::unique_ptr<ChunkParsers::Parser> p = parsers.take();
-            const size_t length = slice.end - slice.begin + 2;
-            if (p->capacity < length) {
-                p->capacity = std::max(length, sliceSize * 2);
-                p->text.reset(new char[p->capacity + simdjson::SIMDJSON_PADDING]);
-            }
-            p->text[0] = '[';
-            std::memcpy(p->text.get() + 1, data + slice.begin, length - 2);
-            p->text[length - 1] = ']';
-            simdjson::dom::array array;
-            if (p->parser.parse(p->text.get(), length, false).get_array().get(array) != simdjson::SUCCESS
-                || array.size() != slice.count) {
-                failed = true;
-            } else {
-                size_t i = slice.first;
-                for (element item : array) {
-                    if (item.is_object())
-                        kept[i] = make(item, place[i]);
-                    ++i;
-                }
-            }
-            parsers.give(std::move(p));
-        });
-        slices.clear();
-    };
-
-    fill();
-    size_t at = 0;
-    while (at < held && isJsonSpace(buffer[at]))
-        ++at;
-    if (at == held || buffer[at] != '[')
-        return std::nullopt; // blank, huge leading space, not an array, or a byte-order mark
-    ++at;
-    bool closed = false;
-    while (!closed) {
-        bool closes = false;
-        const std::optional<size_t> end = elementEnd(buffer.get(), at, held, closes);
-        if (!end) {
-            if (atEnd)
-                return std::nullopt;
-            // Build what is whole, keep the unfinished element, read on.
-            flush();
-            if (failed)
-                return std::nullopt;
-            if (at == 0) { // one element bigger than the window
-                capacity *= 2;
-                std::unique_ptr<char[]> larger = paddedBuffer(capacity);
-                std::memcpy(larger.get(), buffer.get(), held);
-                buffer = std::move(larger);
-            } else {
-                std::memmove(buffer.get(), buffer.get() + at, held - at);
-                held -= at;
-                at = 0;
-            }
-            fill();
-            continue;
-        }
-        if (closes) {
-            if (buffer[*end] != ']')
-                return std::nullopt;
-            closed = true;
-            bool blank = true;
-            for (size_t i = at; i < *end && blank; ++i)
-                blank = isJsonSpace(buffer[i]);
-            if (blank && elements == 0 && slices.empty()) {
-                at = *end + 1;
-                break; // an empty array
-            }
-        }
-        if (slices.empty() || slices.back().end - slices.back().begin >= sliceSize)
-            slices.push_back({at, at, elements, 0});
-        slices.back().end = *end;
-        ++slices.back().count;
-        ++elements;
-        at = *end + 1;
-    }
-    flush();
-    if (failed)
-        return std::nullopt;
-    // Only white space may follow the array.
-    for (;;) {
-        for (; at < held; ++at)
-            if (!isJsonSpace(buffer[at]))
-                return std::nullopt;
-        if (atEnd)
-            break;
-        held = 0;
-        at = 0;
-        fill();
-    }
-    dropUnkept(records, kept);
-    units += readUnits;
-    return records;
-}
-
-// A list file into records: streamed when it is a plain array, else read whole.
-template <typename Record, typename Make>
-QList<Record> buildList(ListStreamer &streamer, JsonReader &reader, const QString &path, Make make)
-{
-    qint64 units = 0;
-    if (std::optional<QList<Record>> streamed = buildStreamed<Record>(streamer, path, units, make)) {
-        reader.addUnits(units);
-        return std::move(*streamed);
-    }
-    return buildAll<Record>(objectsOf(reader.read(path)), make);
-}
 
 // "<prefix><id>" allocated at its exact size.
 QString idText(const char *prefix, qint64 id)
@@ -606,6 +150,80 @@ std::optional<AccountInfo> accountOf(const std::optional<element> &document)
     return account;
 }
 
+// Which file each list is read from. A list downloaded by this load replaces the cached one
+// only when it is a top-level JSON array: valid JSON of another shape (an error object, null, a
+// number) is a failed list like bad JSON, and the previous file stays.
+class ListFiles
+{
+public:
+    ListFiles(const QHash<QString, QString> &cached, const QHash<QString, QString> &downloaded)
+        : m_cached(cached), m_downloaded(downloaded)
+    {
+    }
+
+    ~ListFiles()
+    {
+        for (const QString &file : std::as_const(m_downloaded))
+            QFile::remove(file); // those not put in place
+    }
+
+    CategoryMap categories(const char *name, JsonReader &reader, GroupPool &groups)
+    {
+        const QString key = QString::fromLatin1(name);
+        if (const auto fresh = m_downloaded.constFind(key); fresh != m_downloaded.constEnd()) {
+            const qint64 before = reader.sizeUnits();
+            const std::optional<element> document = reader.read(*fresh);
+            if (document && document->is_array()) {
+                m_valid.insert(key);
+                return categoryMap(document, groups);
+            }
+            reader.setUnits(before);
+            rejected(key);
+        }
+        return categoryMap(reader.read(m_cached.value(key)), groups);
+    }
+
+    template <typename Record, typename Make>
+    QList<Record> list(const char *name, ListStreamer &streamer, JsonReader &reader, Make make)
+    {
+        const QString key = QString::fromLatin1(name);
+        if (const auto fresh = m_downloaded.constFind(key); fresh != m_downloaded.constEnd()) {
+            if (std::optional<QList<Record>> records = readList<Record>(streamer, reader, *fresh, make)) {
+                m_valid.insert(key);
+                return std::move(*records);
+            }
+            rejected(key);
+        }
+        return buildList<Record>(streamer, reader, m_cached.value(key), make);
+    }
+
+    // Puts the good downloads in place of the cached files. Without the cache, a load where no
+    // stream list came back as a list fails, and nothing is replaced.
+    void commit(bool fromCache)
+    {
+        const bool anyStreams = m_valid.contains(QStringLiteral("live_streams")) || m_valid.contains(QStringLiteral("vod_streams"))
+                             || m_valid.contains(QStringLiteral("series"));
+        if (!fromCache && !anyStreams)
+            throw AppError(QStringLiteral("Xtream API did not respond."));
+        for (const QString &key : std::as_const(m_valid)) {
+            const QString cached = m_cached.value(key);
+            if (!replaceFile(m_downloaded.value(key), cached))
+                throw AppError(QStringLiteral("Cannot write the Xtream cache file %1.").arg(QFileInfo(cached).fileName()));
+            m_downloaded.remove(key);
+        }
+    }
+
+private:
+    void rejected(const QString &key)
+    {
+        qCInfo(lcCatalogue) << "Xtream list" << key << "is not a JSON list; the cached one stays";
+    }
+
+    QHash<QString, QString> m_cached;
+    QHash<QString, QString> m_downloaded;
+    QSet<QString> m_valid;
+};
+
 } // namespace
 
 const QRegularExpression &xtreamTitlePattern()
@@ -618,8 +236,9 @@ const QRegularExpression &xtreamTitlePattern()
 
 PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const QString &password,
                                    const QHash<QString, QString> &paths, const QString &username,
-                                   const QString &guideUrl)
+                                   const QString &guideUrl, const QHash<QString, QString> &downloaded)
 {
+    ListFiles files(paths, downloaded);
     // The stream URL forms with the credentials encoded once: <prefix><id>.<extension>.
     const XtreamClient client(baseUrl, username, password);
     const QString livePrefix = client.liveStreamUrl(0, false).chopped(4);   // drop "0.ts"
@@ -634,17 +253,16 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
     library.epgUrl = guideUrl;
 
     library.account = accountOf(reader.read(paths.value(QStringLiteral("auth"))));
-    const CategoryMap liveCats = categoryMap(reader.read(paths.value(QStringLiteral("live_cats"))), groups);
-    const CategoryMap vodCats = categoryMap(reader.read(paths.value(QStringLiteral("vod_cats"))), groups);
-    const CategoryMap seriesCats =
-        categoryMap(reader.read(paths.value(QStringLiteral("series_cats"))), groups);
+    const CategoryMap liveCats = files.categories("live_cats", reader, groups);
+    const CategoryMap vodCats = files.categories("vod_cats", reader, groups);
+    const CategoryMap seriesCats = files.categories("series_cats", reader, groups);
     const QString liveDefault = groups.shared(QStringLiteral("Live TV"));
     const QString movieDefault = groups.shared(QStringLiteral("Movies"));
     const QString seriesDefault = groups.shared(QStringLiteral("Series"));
 
     // Each list is read and turned into records before the next one reuses the parser.
-    library.live = buildList<PlaylistEntry>(
-        *streamer, reader, paths.value(QStringLiteral("live_streams")),
+    library.live = files.list<PlaylistEntry>(
+        "live_streams", *streamer, reader,
         [&](const element &item, PlaylistEntry &e) -> bool {
             const std::optional<qint64> id = intOf(item["stream_id"]);
             if (!id)
@@ -675,8 +293,8 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
             return true;
         });
 
-    library.movies = buildList<PlaylistEntry>(
-        *streamer, reader, paths.value(QStringLiteral("vod_streams")),
+    library.movies = files.list<PlaylistEntry>(
+        "vod_streams", *streamer, reader,
         [&](const element &item, PlaylistEntry &e) -> bool {
             const std::optional<qint64> id = intOf(item["stream_id"]);
             if (!id)
@@ -709,8 +327,8 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
             return true;
         });
 
-    library.series = buildList<SeriesEntry>(
-        *streamer, reader, paths.value(QStringLiteral("series")),
+    library.series = files.list<SeriesEntry>(
+        "series", *streamer, reader,
         [&](const element &item, SeriesEntry &s) -> bool {
             const std::optional<qint64> id = intOf(item["series_id"]);
             if (!id)
@@ -735,6 +353,7 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
             return true;
         });
 
+    files.commit(fromCache);
     library.sizeBytes = reader.sizeUnits();
     readerOwner.reset();
     streamer.reset();

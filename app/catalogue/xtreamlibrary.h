@@ -13,10 +13,14 @@
 namespace zelvani {
 
 // `paths` maps the cache names ("auth", "live_cats", "live_streams", "vod_cats", "vod_streams",
-// "series_cats", "series") to files; a name without a path reads as none.
+// "series_cats", "series") to files; a name without a path reads as none. `downloaded` maps list
+// names to the files this load fetched: each is checked as it is read and moved over its cache
+// file when it is a top-level JSON array, else removed with the cached one read instead. Without
+// the cache (fromCache false), no stream list that is a list fails with "Xtream API did not
+// respond.". Throws AppError when a file cannot be put in place.
 PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const QString &password,
                                    const QHash<QString, QString> &paths, const QString &username,
-                                   const QString &guideUrl);
+                                   const QString &guideUrl, const QHash<QString, QString> &downloaded = {});
 
 // Leading tags of provider titles ("|EN| ", "[4K] ", "FR: ") that display titles drop. One
 // instance per thread.

@@ -1,12 +1,12 @@
 #include "playerviewstate.h"
 
 #include "engineoptions.h"
+#include "futureutil.h"
 #include "httpclient.h"
 #include "mpvengine.h"
 #include "playbacklog.h"
 #include "screensaver.h"
 
-#include <QPointer>
 
 namespace zelvani {
 
@@ -327,24 +327,23 @@ void PlayerViewState::openStream(const QString &url, bool isHls)
     qCDebug(lcPlayback) << "open" << generation << redactUrl(url);
 
     m_openInFlight = generation;
-    QPointer<PlayerViewState> self(this);
-    m_engine->open(url, playerStreamHeaders())
-        .then(this,
-              [this, generation] {
-                  if (m_openInFlight == generation)
-                      m_openInFlight = -1;
-                  if (m_disposed || generation != m_generation)
-                      return;
-                  m_engine->setVolume(m_overlay.volume());
-                  if (m_overlay.speed() != 1.0)
-                      m_engine->setRate(m_overlay.speed());
-              })
-        .onFailed(this, [self, generation] {
-            if (self && self->m_openInFlight == generation)
-                self->m_openInFlight = -1;
-            if (!self || self->m_disposed || generation != self->m_generation)
+    whenDone(
+        m_engine->open(url, playerStreamHeaders()), this,
+        [this, generation] {
+            if (m_openInFlight == generation)
+                m_openInFlight = -1;
+            if (m_disposed || generation != m_generation)
                 return;
-            self->handlePlaybackFailure();
+            m_engine->setVolume(m_overlay.volume());
+            if (m_overlay.speed() != 1.0)
+                m_engine->setRate(m_overlay.speed());
+        },
+        [this, generation](std::exception_ptr) {
+            if (m_openInFlight == generation)
+                m_openInFlight = -1;
+            if (m_disposed || generation != m_generation)
+                return;
+            handlePlaybackFailure();
         });
 }
 

@@ -1,6 +1,7 @@
 // test-labels: net
 #include "downloads.h"
 
+#include "filemode.h"
 #include "futurewait.h"
 #include "testhttpserver.h"
 
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
 
 using namespace zelvani;
 
@@ -60,9 +62,10 @@ TEST(Downloads, StoresBodiesPlainOrInflated)
     // A gzip file sent with a gzip content encoding: the client undoes the encoding, the sniffing the file.
     TestHttpResponse doubleZipped = TestHttpResponse::make(200, TestHttpServer::gzipBytes(kPlaylist));
     doubleZipped.gzip = TestHttpResponse::Gzip::WithHeader;
-    // A first chunk of one byte decides plain mode even for gzip data.
+    // A first chunk of one byte decides plain mode even for gzip data. The gap keeps the client
+    // from taking two bytes at once on a busy machine (a sanitized build under load did).
     TestHttpResponse oneByteFirst = gzipFile;
-    oneByteFirst.trickleMs = 15;
+    oneByteFirst.trickleMs = 50;
     oneByteFirst.trickleBytes = 1;
     TestHttpResponse chunked = plain;
     chunked.framing = TestHttpResponse::Framing::Chunked;
@@ -75,29 +78,45 @@ TEST(Downloads, StoresBodiesPlainOrInflated)
     server.route("/onebyte", oneByteFirst);
     server.route("/chunked", chunked);
 
+    // Two gzip members in a row are one stream.
+    TestHttpResponse twoMembers =
+        TestHttpResponse::make(200, TestHttpServer::gzipBytes(kPlaylist.left(20)) + TestHttpServer::gzipBytes(kPlaylist.mid(20)));
+    twoMembers.trickleMs = 1;
+    twoMembers.trickleBytes = 9;
+    server.route("/twomembers", twoMembers);
+
     struct Case {
         const char *path;
         QByteArray stored;
+        bool guide = false; // gzip bytes kept as they came are no playlist: the guide downloader stores them
     };
     const Case cases[] = {
         {"/plain", kPlaylist},
         {"/gzipfile", kPlaylist},
         {"/gzipencoded", kPlaylist},
         {"/double", kPlaylist},
-        {"/onebyte", TestHttpServer::gzipBytes(kPlaylist)},
+        {"/onebyte", TestHttpServer::gzipBytes(kPlaylist), true},
         {"/chunked", kPlaylist},
+        {"/twomembers", kPlaylist},
     };
     QTemporaryDir dir;
+    // Cache files hold stream URLs with passwords: owner-only even under a permissive umask.
+    const mode_t umaskBefore = umask(0);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         const QString target = dir.filePath("playlist.m3u");
-        EXPECT_EQ(playlistFailure(server.url(c.path), target), "");
+        if (c.guide)
+            EXPECT_TRUE(guideDownload(server.url(c.path), target));
+        else
+            EXPECT_EQ(playlistFailure(server.url(c.path), target), "");
         EXPECT_EQ(readFile(target), c.stored);
+        EXPECT_EQ(fileMode(target), 0600u);
         EXPECT_FALSE(QFile::exists(target + ".downloading"));
         const TestHttpRequest seen = *server.lastRequest(c.path);
         EXPECT_EQ(seen.header("user-agent"), "ZelvaniPlayer/1.1");
         EXPECT_EQ(seen.header("accept-encoding"), "gzip");
     }
+    umask(umaskBefore);
 }
 
 TEST(Downloads, PlaylistFailuresKeepThePreviousCache)
@@ -110,6 +129,15 @@ TEST(Downloads, PlaylistFailuresKeepThePreviousCache)
     server.route("/dropped", dropped);
     TestHttpResponse badGzip = TestHttpResponse::make(200, "\x1f\x8b broken");
     server.route("/badgzip", badGzip);
+    // Answers with status 200 that are no playlist.
+    const QByteArray html = "<html><body>Service unavailable</body></html>";
+    server.route("/html", TestHttpResponse::make(200, html, "text/html"));
+    server.route("/empty", TestHttpResponse::make(200, ""));
+    server.route("/account", TestHttpResponse::json(R"({"user_info":{"auth":0}})"));
+    TestHttpResponse zippedHtml = TestHttpResponse::make(200, html);
+    zippedHtml.gzip = TestHttpResponse::Gzip::WithoutHeader;
+    server.route("/zippedhtml", zippedHtml);
+    server.route("/midline", TestHttpResponse::make(200, "#EXTM3U\nsee #EXTINF lines\n"));
 
     struct Case {
         QString url;
@@ -122,6 +150,11 @@ TEST(Downloads, PlaylistFailuresKeepThePreviousCache)
         {server.url("/dropped?username=u&password=secret"), server.url("/dropped?username=***&password=***"), true},
         {server.url("/badgzip"), "gzip", true},
         {TestHttpServer::refusedUrl("/list.m3u"), "/list.m3u", true},
+        {server.url("/html"), "The server did not send a playlist."},
+        {server.url("/empty"), "The server did not send a playlist."},
+        {server.url("/account"), "The server did not send a playlist."},
+        {server.url("/zippedhtml"), "The server did not send a playlist."},
+        {server.url("/midline"), "The server did not send a playlist."},
         {"ftp://127.0.0.1/list.m3u", "Invalid playlist URL."},
         {"not a url", "Invalid playlist URL."},
         {"", "Invalid playlist URL."},
@@ -145,7 +178,7 @@ TEST(Downloads, PlaylistFailuresKeepThePreviousCache)
 TEST(Downloads, ProgressReportsWithAndWithoutTotal)
 {
     TestHttpServer server;
-    const QByteArray body(3 * 1048576, 'a');
+    const QByteArray body = kPlaylist + QByteArray(3 * 1048576 - kPlaylist.size(), 'a');
     TestHttpResponse sized = TestHttpResponse::make(200, body);
     sized.trickleMs = 20;
     sized.trickleBytes = 65536;
@@ -246,5 +279,49 @@ TEST(Downloads, ANewerDownloadToTheSameTargetEndsTheOlder)
     ASSERT_TRUE(waitForFuture(older));
     EXPECT_FALSE(futureErrorMessage(older).isEmpty());
     EXPECT_EQ(readFile(target), kPlaylist);
+    EXPECT_FALSE(QFile::exists(target + ".downloading"));
+}
+
+// A playlist line may follow white space and blank lines; only a line that begins with it counts.
+TEST(Downloads, APlaylistLineAnywhereInTheBody)
+{
+    TestHttpServer server;
+    const QByteArray late = QByteArray(300000, '\n') + "  \t#EXTINF:-1,Late\r\nhttp://a/1.ts\r\n";
+    TestHttpResponse trickled = TestHttpResponse::make(200, late);
+    trickled.trickleMs = 1;
+    trickled.trickleBytes = 7001; // the marker is cut by chunk ends
+    server.route("/late", trickled);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("p.m3u");
+    EXPECT_EQ(playlistFailure(server.url("/late"), target), "");
+    EXPECT_EQ(readFile(target), late);
+}
+
+// A gzip body without a content encoding is inflated as it arrives, not held until its end.
+TEST(Downloads, GzipBodiesAreInflatedAsTheyArrive)
+{
+    TestHttpServer server;
+    QByteArray guide = "<tv>";
+    for (int i = 0; guide.size() < 400000; ++i)
+        guide += "<programme channel=\"c" + QByteArray::number(i) + "\"><title>" + QByteArray::number(i * 7919)
+               + "</title></programme>\n";
+    const QByteArray zipped = TestHttpServer::gzipBytes(guide);
+    TestHttpResponse stalled = TestHttpResponse::make(200, zipped);
+    stalled.stallAfterBytes = zipped.size() / 2; // then silence, with the connection open
+    server.route("/guide.xml.gz", stalled);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("epg.xml");
+    QFuture<bool> future = downloadGuideFile(server.url("/guide.xml.gz"), target);
+    QByteArray partial;
+    QElapsedTimer clock;
+    clock.start();
+    while (partial.size() < 4096 && clock.elapsed() < 10000) {
+        waitForFuture(future, 50);
+        partial = readFile(target + ".downloading");
+    }
+    EXPECT_TRUE(partial.startsWith("<tv><programme")) << partial.left(16).toHex().toStdString();
+    server.closeAllConnections();
+    ASSERT_TRUE(waitForFuture(future));
+    EXPECT_FALSE(future.result());
     EXPECT_FALSE(QFile::exists(target + ".downloading"));
 }

@@ -289,6 +289,7 @@ TEST(RedactUrl, RemovesCredentialsAndTokens)
     const Case cases[] = {
         {"http://h/get.php?username=u1&password=p%2F1&type=m3u", "http://h/get.php?username=***&password=***&type=m3u"},
         {"https://bob:secret@h:8080/x", "https://***@h:8080/x"},
+        {"https://bob:p@ss@h:8080/x@y", "https://***@h:8080/x@y"},
         {"failed (http://h/live/bob/secret/12.ts)", "failed (http://h/live/***/***/12.ts)"},
         {"http://h/movie/bob/secret/9.mkv and http://h/series/a/b/3.mp4",
          "http://h/movie/***/***/9.mkv and http://h/series/***/***/3.mp4"},
@@ -298,4 +299,71 @@ TEST(RedactUrl, RemovesCredentialsAndTokens)
     };
     for (const Case &c : cases)
         EXPECT_EQ(redactUrl(c.in), c.out) << c.in.toStdString();
+}
+
+// A small compressed body that inflates to a huge one, and plain bodies with or without a length,
+// stop at the cap on the bytes they give, not on the bytes on the wire.
+TEST(HttpClient, BodiesStopAtTheirCap)
+{
+    TestHttpServer server;
+    const QByteArray spaces(3 << 20, ' '); // about 3 KB compressed
+    TestHttpResponse bomb = TestHttpResponse::make(200, spaces);
+    bomb.gzip = TestHttpResponse::Gzip::WithHeader;
+    TestHttpResponse unsized = TestHttpResponse::make(200, spaces);
+    unsized.framing = TestHttpResponse::Framing::Chunked;
+    server.route("/bomb", bomb);
+    server.route("/plain", TestHttpResponse::make(200, spaces));
+    server.route("/unsized", unsized);
+    HttpClient client;
+
+    struct Case {
+        const char *path;
+        qint64 cap;
+        bool fails;
+        bool chunks = false; // delivered to a chunk callback instead of held
+    };
+    const Case cases[] = {
+        {"/bomb", 1 << 20, true},       {"/bomb", 1 << 20, true, true}, {"/bomb", 3 << 20, false},
+        {"/plain", 1 << 20, true},      {"/plain", 3 << 20, false},     {"/unsized", 1 << 20, true},
+        {"/unsized", 1 << 20, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " cap " + std::to_string(c.cap) + (c.chunks ? " chunks" : ""));
+        HttpRequest request{server.url(c.path)};
+        request.maxBodyBytes = c.cap;
+        qint64 delivered = 0;
+        if (c.chunks)
+            request.onChunk = [&delivered](const QByteArray &chunk) { delivered += chunk.size(); };
+        const QString failure = failureOf(client, request);
+        EXPECT_EQ(!failure.isEmpty(), c.fails) << failure.toStdString();
+        if (c.fails)
+            EXPECT_TRUE(failure.contains(QStringLiteral("Answer larger than %1 bytes").arg(c.cap))) << failure.toStdString();
+        EXPECT_LE(delivered, c.cap);
+    }
+}
+
+TEST(RedactUrl, MasksTheAccountsOwnCredentialsInEveryForm)
+{
+    forgetRememberedCredentials();
+    rememberAccountCredentials("alice", "p@ss/w0rd");
+    rememberCredentialsOfUrl("http://host/get.php?username=bob99&password=s3cr%2Bt&type=m3u");
+    rememberCredentialsOfUrl("http://carol:hunter22@host/list.m3u");
+    struct Case {
+        QString in;
+        QString out;
+    };
+    const Case cases[] = {
+        {"Failed to open 'http://host/alice/p@ss/w0rd/123'", "Failed to open 'http://host/***/***/123'"},
+        {"http://host/alice/p@ss%2Fw0rd/123.ts", "http://host/***/***/123.ts"},
+        {"http://host/playlist/bob99/s3cr+t/m3u_plus", "http://host/playlist/***/***/m3u_plus"},
+        {"http://host/x?u=alice&p=p%40ss%2Fw0rd#bob99", "http://host/x?u=***&p=***#***"},
+        {"http://host/x?u=bob99&p=s3cr%2bt", "http://host/x?u=***&p=***"},
+        {"http://alice:p@ss/w0rd@host/", "http://***@host/"},
+        {"http://host/carol/hunter22/1.ts", "http://host/***/***/1.ts"},
+        // Inside longer words they are other words: no harm done to the text.
+        {"alice2 and bob999 and the password field", "alice2 and bob999 and the password field"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(redactUrl(c.in), c.out) << c.in.toStdString();
+    forgetRememberedCredentials();
 }

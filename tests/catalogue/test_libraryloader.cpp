@@ -6,6 +6,7 @@
 #include "testhttpserver.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -235,8 +236,10 @@ TEST_F(M3uRoad, FailuresKeepThePreviousCache)
         QString url;
         QString error;
     };
+    server.route("/page.m3u", TestHttpResponse::make(200, "<html>Please log in</html>", "text/html"));
     const Case cases[] = {
         {server.url("/missing.m3u"), "Playlist server returned HTTP 404."},
+        {server.url("/page.m3u"), "The server did not send a playlist."},
         {"rtsp://127.0.0.1/list.m3u", "Invalid playlist URL."},
         {"", "Invalid playlist URL."},
     };
@@ -270,6 +273,33 @@ TEST_F(M3uRoad, ANewerLoadSupersedesTheOlder)
     ASSERT_TRUE(waitForFuture(older));
     EXPECT_TRUE(older.isCanceled());
     EXPECT_EQ(olderReports.size(), 1); // only its first report; nothing after it was superseded
+}
+
+// A load of another URL ends the older download at once: its temporary file goes long before the
+// slow body would have ended.
+TEST_F(M3uRoad, ANewerLoadStopsTheOlderDownload)
+{
+    TestHttpResponse endless = TestHttpResponse::make(200, playlistOf(2000));
+    endless.trickleMs = 50;
+    endless.trickleBytes = 1000; // many seconds
+    server.route("/endless.m3u", endless);
+    server.route("/fast.m3u", TestHttpResponse::make(200, playlistOf(1)));
+    const QString slowUrl = server.url("/endless.m3u");
+    QFuture<PlaylistLibrary> older = loadM3uLibrary(slowUrl, true, {}, cacheDir);
+    const QString olderTemp = cacheFile(slowUrl) + ".downloading";
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(olderTemp) && clock.elapsed() < 10000)
+        waitForFuture(older, 20);
+    ASSERT_TRUE(QFile::exists(olderTemp));
+    const LoadRun newer = runLoad(server.url("/fast.m3u"), true, cacheDir);
+    ASSERT_TRUE(newer.library);
+    clock.restart();
+    while (QFile::exists(olderTemp) && clock.elapsed() < 3000)
+        waitForFuture(older, 20);
+    EXPECT_FALSE(QFile::exists(olderTemp)) << "the older download still runs";
+    EXPECT_TRUE(older.isCanceled());
+    EXPECT_FALSE(QFile::exists(cacheFile(slowUrl)));
 }
 
 namespace {

@@ -151,6 +151,13 @@ TEST_F(MetadataClient, FailureTexts)
         {"error as a number", TestHttpResponse::json(R"({"ok":false,"error":42})"), "42"},
         {"error naming a URL", TestHttpResponse::json(R"({"ok":false,"error":"See https://status.example"})"), catalogMessage},
         {"error with an exception prefix", TestHttpResponse::json(R"({"ok":false,"error":"Exception: Server busy"})"), "Server busy"},
+        {"control characters are removed", TestHttpResponse::json(R"({"ok":false,"error":"Server\u001b[2J busy\r\nnow\u0007"})"),
+         "Server[2J busynow"},
+        {"a long error is cut", TestHttpResponse::json(R"({"ok":false,"error":")" + QByteArray(400, 'e') + R"("})"),
+         QString(300, u'e')},
+        {"only control characters", TestHttpResponse::json(R"({"ok":false,"error":"\u0001\u0002"})"), seriesMessage},
+        {"an answer past 8 MB", TestHttpResponse::json(R"({"ok":true,"pad":")" + QByteArray(9 << 20, 'p') + R"("})"),
+         catalogMessage},
         {"a JSON array", TestHttpResponse::json(R"([{"ok":true}])"), catalogMessage},
         {"a JSON string", TestHttpResponse::json(R"("ok")"), catalogMessage},
         {"an HTML page", TestHttpResponse::make(200, "<!DOCTYPE html><html><body>Bad Gateway</body></html>", "text/html"),
@@ -264,6 +271,7 @@ TEST_F(MetadataClient, LastFailureDecides)
 
     resetLastGoodMetadataBase();
     EXPECT_EQ(failureOf(fetchDiscover(refused)), catalogMessage) << "a refused connection alone";
+    EXPECT_EQ(failureOf(fetchDiscover(QString(refused).replace("http://", "HTTP://"))), catalogMessage) << "a scheme typed in capitals";
     EXPECT_EQ(failureOf(fetchDiscover(array.baseUrl())), catalogMessage) << "an array alone leaves no failure text";
 }
 

@@ -1,11 +1,13 @@
 // test-labels: net
 // zelvani-probe load against a loopback Xtream panel: the reports of a first and a cached run, and
 // the requests the panel saw.
+#include "libraryloader.h"
 #include "testhttpserver.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -22,9 +24,10 @@ QString probePath()
 }
 
 // The probe's JSON lines; runs it while this thread's event loop keeps going.
-QList<Json> runProbe(const QStringList &args)
+QList<Json> runProbe(const QStringList &args, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess probe;
+    probe.setProcessEnvironment(environment);
     probe.start(probePath(), args);
     EXPECT_TRUE(probe.waitForFinished(30000));
     QList<Json> lines;
@@ -83,4 +86,22 @@ TEST(ProbeLoad, XtreamPanelThenItsCache)
     ASSERT_FALSE(cached.isEmpty());
     EXPECT_EQ(cached.last()["fromCache"], true);
     EXPECT_EQ(panel.requestCount("/player_api.php"), 8); // the account request only
+}
+
+// Without --cache-dir the probe reads and writes the program's own cache folder.
+TEST(ProbeLoad, UsesTheProgramsCacheFolder)
+{
+    if (!QFileInfo::exists(probePath()))
+        GTEST_SKIP() << "zelvani-probe not built";
+    TestHttpServer host;
+    host.route("/list.m3u", TestHttpResponse::make(200, "#EXTM3U\n#EXTINF:-1,One\nhttp://a/1.ts\n"));
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    const QString url = host.url("/list.m3u");
+    const QList<Json> lines = runProbe({"load", url}, environment);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last()["live"], 1);
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("cache/Zelvani/ZelvaniPlayer/" + zelvani::playlistCacheFileName(url))));
 }

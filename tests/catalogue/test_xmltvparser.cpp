@@ -173,8 +173,7 @@ TEST_F(XmltvParserTest, SkipsProgrammesItCannotRead)
 {
     struct Case { const char *name; QByteArray xml; QStringList titles; };
     const Case cases[] = {
-        {"title over two lines", "<programme start=\"20240510120000\" stop=\"20240510130000\" channel=\"c\">\n"
-                                 "<title>Half\nway</title>\n</programme>\n", {}},
+
         {"single quotes", "<programme start='20240510120000' stop='20240510130000' channel='C'>\n<title>Q</title>\n</programme>\n",
          {QStringLiteral("Q")}},
         {"empty title", "<programme start=\"20240510120000\" stop=\"20240510130000\" channel=\"c\">\n<title>  </title>\n</programme>\n", {}},

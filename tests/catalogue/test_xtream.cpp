@@ -2,6 +2,7 @@
 // The Xtream road against a loopback panel that answers every action the program uses.
 #include "xtreamclient.h"
 
+#include "filemode.h"
 #include "futurewait.h"
 #include "httpclient.h"
 #include "libraryloader.h"
@@ -13,10 +14,12 @@
 #include <QFile>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
+
 
 using namespace zelvani;
 
@@ -244,7 +247,9 @@ protected:
 
 TEST_F(XtreamRoad, BuildsTheLibraryThenReusesTheCache)
 {
+    const mode_t umaskBefore = umask(0); // cache files are owner-only whatever the umask
     const XtreamRun fresh = loadXtream(client(), false, cacheDir);
+    umask(umaskBefore);
     ASSERT_TRUE(fresh.library) << fresh.error.toStdString();
     EXPECT_EQ(fresh.reports, (QStringList{"downloading|Connecting to your library...|0.15",
                                           "downloading|Loading Live TV, Movies & Series...|0.35",
@@ -322,6 +327,8 @@ TEST_F(XtreamRoad, BuildsTheLibraryThenReusesTheCache)
     EXPECT_TRUE(cached.library->fromCache);
     EXPECT_EQ(cached.library->live.size(), 3);
     EXPECT_EQ(QFile::permissions(QFileInfo(cacheFile("auth.json")).path()) & 0x0077, 0);
+    for (const XtreamCacheFile &file : xtreamCacheFiles())
+        EXPECT_EQ(fileMode(cacheFile(file.fileName)), 0600u) << file.fileName;
 }
 
 TEST_F(XtreamRoad, FailuresOfTheApi)
@@ -373,6 +380,89 @@ TEST_F(XtreamRoad, AFailedListIsNotCachedAsFresh)
     EXPECT_EQ(second.library->movies.size(), 3);
 }
 
+// Valid JSON that is not a list (a panel's error object, null, a number) is a failed list like
+// bad JSON: the cached list stays, and a forced reload keeps its entries.
+TEST_F(XtreamRoad, OnlyAListReplacesACachedList)
+{
+    ASSERT_TRUE(loadXtream(client(), false, cacheDir).library);
+    const QByteArray cachedLive = readAll(cacheFile("live_streams.json"));
+    const QByteArray shapes[] = {R"({"error":"Temporarily unavailable"})", "{}", "null", R"("nope")", "42",
+                                 R"({"user_info":{"auth":0}})", "[1,2", "<html>"};
+    for (const QByteArray &shape : shapes) {
+        SCOPED_TRACE(shape.toStdString());
+        panel.set("get_live_streams", TestHttpResponse::json(shape));
+        const XtreamRun run = loadXtream(client(), true, cacheDir);
+        ASSERT_TRUE(run.library) << run.error.toStdString();
+        EXPECT_EQ(run.library->live.size(), 3);
+        EXPECT_EQ(run.library->movies.size(), 3);
+        EXPECT_EQ(readAll(cacheFile("live_streams.json")), cachedLive);
+    }
+    // No stream list came back as a list: the reload fails and every file stays.
+    panel.set("get_vod_streams", TestHttpResponse::json("{}"));
+    panel.set("get_series", TestHttpResponse::json(R"({"error":"busy"})"));
+    panel.set("get_live_categories", TestHttpResponse::json("[]"));
+    const QByteArray cachedCats = readAll(cacheFile("live_cats.json"));
+    const XtreamRun failed = loadXtream(client(), true, cacheDir);
+    EXPECT_EQ(failed.error, "Xtream API did not respond.");
+    EXPECT_EQ(readAll(cacheFile("live_streams.json")), cachedLive);
+    EXPECT_EQ(readAll(cacheFile("live_cats.json")), cachedCats);
+    EXPECT_TRUE(QDir(QFileInfo(cacheFile("auth.json")).path()).entryList({"*.part"}).isEmpty());
+    const XtreamRun cached = loadXtream(client(), false, cacheDir);
+    ASSERT_TRUE(cached.library);
+    EXPECT_EQ(cached.library->live.size(), 3);
+    EXPECT_EQ(cached.library->live[0].group, "UK & Ireland");
+}
+
+// Lists go into their files as they arrive, like the playlist, instead of growing in memory.
+TEST_F(XtreamRoad, ListsStreamIntoTheirFilesAsTheyArrive)
+{
+    QByteArray live = "[";
+    for (int i = 0; live.size() < 400000; ++i)
+        live += (i ? "," : "") + QByteArray(R"({"name":"Channel )") + QByteArray::number(i) + R"(","stream_id":)"
+              + QByteArray::number(i + 1) + "}";
+    live += "]";
+    TestHttpResponse stalled = TestHttpResponse::json(live);
+    stalled.stallAfterBytes = live.size() / 2;
+    panel.set("get_live_streams", stalled);
+    QFuture<PlaylistLibrary> future = client().loadXtreamLibrary(true, {}, cacheDir);
+    const QDir folder(QFileInfo(cacheFile("auth.json")).path());
+    QByteArray partial;
+    QElapsedTimer clock;
+    clock.start();
+    while (partial.size() < 4096 && clock.elapsed() < 10000) {
+        waitForFuture(future, 50);
+        const QStringList parts = folder.entryList({"live_streams.json.*"});
+        partial = parts.isEmpty() ? QByteArray() : readAll(folder.filePath(parts.first()));
+    }
+    EXPECT_TRUE(partial.startsWith(R"([{"name":"Channel 0")")) << partial.left(20).toStdString();
+    panel.server.closeAllConnections(); // the list is cut off: a failed list
+    ASSERT_TRUE(waitForFuture(future));
+    EXPECT_EQ(future.result().live.size(), 0);
+    EXPECT_EQ(future.result().movies.size(), 3);
+    EXPECT_TRUE(folder.entryList({"*.part"}).isEmpty());
+}
+
+// A panel that refuses the account answers get.php with the same JSON: the user is told why.
+TEST_F(XtreamRoad, ARefusedAccountIsNamedWhenThePlaylistFailsToo)
+{
+    panel.server.route("/panel/get.php", [](const TestHttpRequest &r) {
+        if (r.queryValue("password") != "pass")
+            return TestHttpResponse::json(R"({"user_info":{"auth":0}})");
+        return TestHttpResponse::make(200, "<html>maintenance</html>", "text/html");
+    });
+    const auto m3uFailure = [&](const QString &url) {
+        QFuture<PlaylistLibrary> m3u = loadM3uLibrary(url, true, {}, cacheDir);
+        EXPECT_TRUE(waitForFuture(m3u));
+        return futureErrorMessage(m3u);
+    };
+    const QString wrong = panel.url("user", "wrong");
+    EXPECT_EQ(loadXtream(*xtreamClientFromUrl(wrong), true, cacheDir).error, "Xtream account was refused.");
+    EXPECT_EQ(m3uFailure(wrong), "Xtream account was refused.");
+    // An accepted account whose playlist is a maintenance page: that is what the user hears.
+    ASSERT_TRUE(loadXtream(client(), true, cacheDir).library);
+    EXPECT_EQ(m3uFailure(panel.url()), "The server did not send a playlist.");
+}
+
 TEST_F(XtreamRoad, AccountAnswerRefreshesAuthFileOnlyWhenAnObject)
 {
     ASSERT_TRUE(loadXtream(client(), false, cacheDir).library);
@@ -388,6 +478,12 @@ TEST_F(XtreamRoad, AccountAnswerRefreshesAuthFileOnlyWhenAnObject)
     EXPECT_EQ(updated.library->account->status, "Expired");
     EXPECT_EQ(updated.library->account->expiresAt, std::nullopt);
     EXPECT_EQ(updated.library->account->maxConnections, 1);
+
+    // An account answer past 1 MB is no answer: the previous facts stay.
+    panel.set("", TestHttpResponse::json(R"({"user_info":{"auth":1,"status":"Huge"},"pad":")" + QByteArray(2 << 20, 'x') + "\"}"));
+    const XtreamRun huge = loadXtream(client(), false, cacheDir);
+    ASSERT_TRUE(huge.library && huge.library->account);
+    EXPECT_EQ(huge.library->account->status, "Expired");
 
     // An answer that looks like an object but is not JSON is still written: no account.
     panel.set("", TestHttpResponse::json(R"( {"user_info": )"));
@@ -641,4 +737,121 @@ TEST(XtreamLibrary, BigListsReadInPiecesMatchTheWholeFile)
     badLate.replace(json.size() - 40, 1, "\x01");
     EXPECT_TRUE(build(badLate).live.isEmpty());
     EXPECT_TRUE(build(" [ ] ").live.isEmpty());
+}
+
+// One CPU: the shared pool has a single thread, and a build task that waited there for other
+// tasks of the same pool would wait for ever.
+TEST_F(XtreamRoad, BuildsWithAPoolOfOneThread)
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QFuture<PlaylistLibrary> future = client().loadXtreamLibrary(false, {}, cacheDir);
+    const bool finished = waitForFuture(future, 15000);
+    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(future.result().live.size(), 3);
+}
+
+// Callers that join a request in flight each get a future of their own: with one shared future,
+// only one of two continuations would ever run.
+TEST(SeriesInfo, JoiningCallersEachGetTheirOwnFuture)
+{
+    TestHttpServer server;
+    TestHttpResponse slow = TestHttpResponse::json(R"({"episodes":{"1":[{"id":"7","episode_num":1}]}})");
+    slow.delayMs = 200;
+    server.route("/player_api.php", [slow](const TestHttpRequest &r) {
+        if (r.queryValue("action") == "get_short_epg") {
+            TestHttpResponse listing = TestHttpResponse::json(
+                R"({"epg_listings":[{"title":"News","start_timestamp":1700000000,"stop_timestamp":1700003600}]})");
+            listing.delayMs = 200;
+            return listing;
+        }
+        return slow;
+    });
+    clearXtreamCaches();
+    const XtreamClient client(server.baseUrl(), "user", "pass");
+    SeriesEntry series;
+    series.title = "Dark";
+    series.seriesId = 77;
+
+    QObject context;
+    QList<int> seasonsSeen;
+    QList<qsizetype> listingsSeen;
+    QFuture<void> a = client.fetchSeriesInfo(series).then(&context, [&](const SeriesEntry &s) { seasonsSeen.append(s.episodeCount); });
+    QFuture<void> b = client.fetchSeriesInfo(series).then(&context, [&](const SeriesEntry &s) { seasonsSeen.append(s.episodeCount); });
+    QFuture<void> c = client.fetchShortEpg(5).then(&context, [&](const QList<EpgProgramme> &p) { listingsSeen.append(p.size()); });
+    QFuture<void> d = client.fetchShortEpg(5).then(&context, [&](const QList<EpgProgramme> &p) { listingsSeen.append(p.size()); });
+    for (const QFuture<void> &f : {a, b, c, d})
+        EXPECT_TRUE(waitForFuture(f, 5000));
+    EXPECT_EQ(seasonsSeen, (QList<int>{1, 1}));
+    EXPECT_EQ(listingsSeen, (QList<qsizetype>{1, 1}));
+    EXPECT_EQ(server.requestCount("/player_api.php"), 2); // one request each
+}
+
+// A forced reload empties the caches while a request is out: its late answer is not stored, so
+// the next call asks the panel again.
+TEST(SeriesInfo, AnAnswerAfterTheCachesWereClearedIsNotStored)
+{
+    TestHttpServer server;
+    TestHttpResponse slow = TestHttpResponse::json(R"({"episodes":[[{"id":"1"}]],"epg_listings":[]})");
+    slow.delayMs = 300;
+    server.route("/player_api.php", slow);
+    clearXtreamCaches();
+    const XtreamClient client(server.baseUrl(), "user", "pass");
+    SeriesEntry series;
+    series.seriesId = 8;
+    QFuture<SeriesEntry> info = client.fetchSeriesInfo(series);
+    QFuture<QList<EpgProgramme>> guide = client.fetchShortEpg(3);
+    ASSERT_TRUE(server.waitForRequests(2));
+    clearXtreamCaches();
+    EXPECT_EQ(await(info).episodeCount, 1); // the caller still gets its answer
+    await(guide);
+    await(client.fetchSeriesInfo(series));
+    await(client.fetchShortEpg(3));
+    EXPECT_EQ(server.requestCount("/player_api.php"), 4);
+}
+
+// Answers held in memory have caps: past one, the request fails as it usually does.
+TEST(SeriesInfo, AnswersPastTheirCapFail)
+{
+    TestHttpServer server;
+    const QByteArray pad(33 << 20, ' ');
+    TestHttpResponse bigSeries = TestHttpResponse::json(R"({"episodes":[[{"id":"1"}]]})" + pad);
+    bigSeries.gzip = TestHttpResponse::Gzip::WithHeader;
+    TestHttpResponse bigGuide = TestHttpResponse::json(
+        R"({"epg_listings":[{"title":"News","start_timestamp":1700000000,"stop_timestamp":1700003600}]})" + pad.left(5 << 20));
+    bigGuide.gzip = TestHttpResponse::Gzip::WithHeader;
+    server.route("/player_api.php", [=](const TestHttpRequest &r) {
+        return r.queryValue("action") == "get_short_epg" ? bigGuide : bigSeries;
+    });
+    clearXtreamCaches();
+    const XtreamClient client(server.baseUrl(), "user", "pass");
+    SeriesEntry series;
+    series.seriesId = 9;
+    QFuture<SeriesEntry> info = client.fetchSeriesInfo(series);
+    ASSERT_TRUE(waitForFuture(info));
+    EXPECT_TRUE(futureErrorMessage(info).contains("Answer larger than 33554432 bytes")) << futureErrorMessage(info).toStdString();
+    EXPECT_TRUE(await(client.fetchShortEpg(1)).isEmpty());
+}
+
+// Seasons are gathered in order, each number once (a later list of the same number replaces the
+// earlier one in its place), however many there are.
+TEST(SeriesInfo, ManySeasons)
+{
+    TestHttpServer server;
+    QByteArray episodes = R"({"episodes":{)";
+    constexpr int count = 5000;
+    for (int i = 1; i <= count; ++i)
+        episodes += "\"" + QByteArray::number(i) + R"(":[{"id":")" + QByteArray::number(i) + R"("}],)";
+    episodes += R"("0002":[{"id":"x1"},{"id":"x2"}]}})";
+    server.route("/player_api.php", TestHttpResponse::json(episodes));
+    clearXtreamCaches();
+    const XtreamClient client(server.baseUrl(), "user", "pass");
+    SeriesEntry series;
+    series.seriesId = 10;
+    const SeriesEntry filled = await(client.fetchSeriesInfo(series));
+    ASSERT_EQ(filled.seasons.size(), count);
+    EXPECT_EQ(filled.seasons.seasonNumbers().first(5), (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(filled.seasons.episodes(2).size(), 2);
+    EXPECT_EQ(filled.seasons.episodes(2).value(1).entry.id, "xt_ep_x2");
+    EXPECT_EQ(filled.episodeCount, count + 1);
 }

@@ -48,9 +48,10 @@ public:
     int requestCount(const QString &action, const QString &key = {}) const;
 
 private:
-    TestHttpServer m_server;
     mutable QMutex m_mutex;
     QHash<QString, TestAnswer> m_answers; // "action\nkey"
+    // Last: it stops its thread, which reads the answers, before they go.
+    TestHttpServer m_server;
 };
 
 // Serves "/player_api.php?...&action=get_series_info&series_id=N" from answers set per series id;
@@ -69,9 +70,10 @@ public:
     int requestCount(qint64 seriesId) const;
 
 private:
-    TestHttpServer m_server;
     mutable QMutex m_mutex;
     QHash<qint64, TestAnswer> m_answers;
+    // Last: it stops its thread, which reads the answers, before they go.
+    TestHttpServer m_server;
 };
 
 } // namespace zelvani

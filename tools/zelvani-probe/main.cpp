@@ -53,6 +53,9 @@ static int usage()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The program's own names: its cache and config folders are the probe's too.
+    QCoreApplication::setApplicationName(QStringLiteral("ZelvaniPlayer"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Zelvani"));
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usage();

@@ -1,0 +1,86 @@
+#pragma once
+
+// The text side of reading a guide: XML references, attribute values, XMLTV times and the field
+// texts as the guide shows them. Byte views are UTF-8.
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelvani {
+
+// Seconds since the epoch of an XMLTV time already trimmed; none when unreadable.
+std::optional<qint64> parseXmltvSeconds(std::string_view text);
+
+// A title or description as the guide shows it, from its text as XML gives it: entities
+// decoded once more (provider texts are often escaped twice), each run of white space that holds
+// a line break made one space, trimmed.
+QString xmltvFieldText(QString text);
+
+namespace xmltvtext {
+
+inline bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+inline char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+inline QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// Decodes the XML references of text[from..] in place (the text only gets shorter); anything XML
+// does not define stays as written.
+void decodeXmlReferences(std::string &text, std::size_t from);
+// An attribute value as XML gives it: tabs and line breaks as spaces, references decoded.
+QString attributeText(std::string_view raw);
+// An XMLTV time attribute in milliseconds since the epoch; none when unreadable.
+std::optional<qint64> timeMs(std::string_view raw);
+// A channel id as the guide's lookups key it: trimmed, lower case.
+QString channelIdFrom(std::string_view raw);
+
+// Calls visit(name, raw value) for each attribute of a start tag (the text after its name).
+template <typename Visit>
+void forEachAttribute(std::string_view tag, Visit visit)
+{
+    std::size_t i = 0;
+    const std::size_t n = tag.size();
+    while (i < n) {
+        while (i < n && isXmlSpace(tag[i]))
+            ++i;
+        const std::size_t nameStart = i;
+        while (i < n && tag[i] != '=' && !isXmlSpace(tag[i]) && tag[i] != '/' && tag[i] != '>')
+            ++i;
+        const std::string_view name = tag.substr(nameStart, i - nameStart);
+        while (i < n && isXmlSpace(tag[i]))
+            ++i;
+        if (i >= n || tag[i] != '=') {
+            if (name.empty())
+                ++i; // a stray character
+            continue;
+        }
+        ++i;
+        while (i < n && isXmlSpace(tag[i]))
+            ++i;
+        if (i >= n || (tag[i] != '"' && tag[i] != '\''))
+            continue;
+        const char quote = tag[i];
+        const std::size_t valueStart = ++i;
+        const std::size_t valueEnd = tag.find(quote, valueStart);
+        if (valueEnd == std::string_view::npos)
+            return;
+        visit(name, tag.substr(valueStart, valueEnd - valueStart));
+        i = valueEnd + 1;
+    }
+}
+
+} // namespace xmltvtext
+
+} // namespace zelvani
