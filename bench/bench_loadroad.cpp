@@ -74,7 +74,7 @@ int main(int argc, char **argv)
     std::sort(times.begin(), times.end(), [](const Times &a, const Times &b) { return a.ready < b.ready; });
     const Times &best = times.front();
     const Times &median = times[times.size() / 2];
-    std::printf("to \"Ready · \": best %.3f s, median %.3f s  [target < 1.5 s]\n", best.ready, median.ready);
+    std::printf("to \"Ready · \": best %.3f s, median %.3f s  [target: median < 1.0 s]\n", best.ready, median.ready);
     std::printf("of which before the parse starts: best %.3f s; the parse in the worker: best %.3f s\n", best.indexing,
                 best.ready - best.indexing);
     return 0;

@@ -147,14 +147,15 @@ int main(int argc, char **argv)
     }
     std::printf("line scan floor: %.0f MB/s\n", double(size) / 1e6 / scanBest);
 
-    // The id table on its own: positions of every entry, built from the finished lists.
+    // The id table on its own, built by hashing from the finished lists as the Xtream road builds
+    // it (the M3U reader fills its table by entry number while it reads, at no extra cost).
     {
         zelvani::PlaylistLibrary library = zelvani::parseM3uPlaylist(path, false, size);
         QElapsedTimer timer;
         timer.start();
         library.indexEntries();
         const double tableSeconds = double(timer.nsecsElapsed()) / 1e9;
-        std::printf("id table: %.3f s for %lld entries (%.0f%% of the best parse)\n", tableSeconds,
+        std::printf("id table by hashing: %.3f s for %lld entries (%.0f%% of the best parse)\n", tableSeconds,
                     static_cast<long long>(library.entryCount()), 100.0 * tableSeconds / best);
     }
     if (generated && writePath.isEmpty())

@@ -372,14 +372,9 @@ const LanguageRegion *groupWordRegion(QStringView group, QStringView upperGroup)
     return nullptr;
 }
 
-// Everything detection derives from the group alone. Playlists list the entries of a group one
-// after the other, so each thread keeps the facts of the last group it saw.
-struct GroupFacts {
-    const LanguageRegion *tag = nullptr;     // first tag word of the group, before the Arabic refinement
-    int arabicName = INT_MAX;                // first Arabic country named in the group
-    const LanguageRegion *leading = nullptr; // leading word of the group
-    const LanguageRegion *words = nullptr;   // country words of the group
-};
+// Playlists list the entries of a group one after the other, so each thread keeps the facts
+// of the last group it saw.
+using GroupFacts = RegionGroup::Facts;
 
 struct ThreadState {
     QString group;
@@ -398,6 +393,27 @@ ThreadState &threadState()
     return state;
 }
 
+GroupFacts factsOf(QStringView group, QString &upperGroup)
+{
+    const Tables &t = tables();
+    GroupFacts facts;
+    forEachBracketTag(group, [&](QStringView word) {
+        facts.tag = aliasRegion(word, true);
+        return facts.tag != nullptr;
+    });
+    facts.arabicName = firstArabicName(group, upperGroup);
+    facts.leading = aliasRegion(leadingWord(group), false);
+    if (!group.isEmpty()) {
+        if (facts.arabicName != INT_MAX)
+            facts.words = &t.rows[size_t(t.arabicNameRow[size_t(facts.arabicName)])];
+        else if (QStringView(upperGroup).contains(u"MBC"))
+            facts.words = &t.rows[size_t(t.arRow)];
+        else
+            facts.words = groupWordRegion(group, upperGroup);
+    }
+    return facts;
+}
+
 const GroupFacts &groupFacts(QStringView group)
 {
     ThreadState &state = threadState();
@@ -414,22 +430,7 @@ const GroupFacts &groupFacts(QStringView group)
         return state.facts;
     }
     state.valid = false;
-    const Tables &t = tables();
-    GroupFacts facts;
-    forEachBracketTag(group, [&](QStringView word) {
-        facts.tag = aliasRegion(word, true);
-        return facts.tag != nullptr;
-    });
-    facts.arabicName = firstArabicName(group, state.upperGroup);
-    facts.leading = aliasRegion(leadingWord(group), false);
-    if (!group.isEmpty()) {
-        if (facts.arabicName != INT_MAX)
-            facts.words = &t.rows[size_t(t.arabicNameRow[size_t(facts.arabicName)])];
-        else if (QStringView(state.upperGroup).contains(u"MBC"))
-            facts.words = &t.rows[size_t(t.arRow)];
-        else
-            facts.words = groupWordRegion(group, state.upperGroup);
-    }
+    const GroupFacts facts = factsOf(group, state.upperGroup);
     constexpr qsizetype MaxKnownGroups = 4096;
     if (state.known.size() >= MaxKnownGroups)
         state.known.clear();
@@ -440,12 +441,14 @@ const GroupFacts &groupFacts(QStringView group)
 }
 
 // A tag that says only "Arabic" is narrowed to the country that the group or name names.
-const LanguageRegion *refineArabic(const LanguageRegion *region, QStringView group, QStringView name)
+// `facts` gives the group's facts when asked.
+template <typename FactsOfGroup>
+const LanguageRegion *refineArabic(const LanguageRegion *region, const FactsOfGroup &facts, QStringView name)
 {
     const Tables &t = tables();
     if (region != &t.rows[size_t(t.arRow)])
         return region;
-    const int inGroup = groupFacts(group).arabicName;
+    const int inGroup = facts().arabicName;
     const int first = std::min(inGroup, firstArabicName(name, threadState().upperName));
     return first == INT_MAX ? region : &t.rows[size_t(t.arabicNameRow[size_t(first)])];
 }
@@ -460,25 +463,27 @@ const LanguageRegion *firstTagRegion(QStringView text)
     return region;
 }
 
-const LanguageRegion &detect(QStringView group, QStringView name, QStringView countryCode)
+// `groupFactsOf` gives the group's facts when asked; most entries are decided before.
+template <typename FactsOfGroup>
+const LanguageRegion &detect(const FactsOfGroup &groupFactsOf, QStringView name, QStringView countryCode)
 {
     if (!countryCode.isEmpty())
         if (const LanguageRegion *explicitRegion = aliasRegion(countryCode, true))
             return *explicitRegion;
 
     if (const LanguageRegion *tagged = firstTagRegion(name))
-        return *refineArabic(tagged, group, name);
+        return *refineArabic(tagged, groupFactsOf, name);
 
-    if (name.startsWith(u"|FIGHT|") || name.startsWith(u"|F1|")) {
+    if (!name.isEmpty() && name.front() == u'|' && (name.startsWith(u"|FIGHT|") || name.startsWith(u"|F1|"))) {
         if (const LanguageRegion *beforeColon = aliasRegion(firstCodeBeforeColon(name), false))
             return *beforeColon;
         if (const LanguageRegion *trailing = aliasRegion(trailingCountry(name), false))
             return *trailing;
     }
 
-    const GroupFacts &facts = groupFacts(group);
+    const GroupFacts &facts = groupFactsOf();
     if (facts.tag)
-        return *refineArabic(facts.tag, group, name);
+        return *refineArabic(facts.tag, groupFactsOf, name);
     if (const LanguageRegion *leading = aliasRegion(leadingWord(name), false))
         return *leading;
     if (facts.leading)
@@ -528,7 +533,20 @@ std::optional<LanguageRegion> arabicCountryCode(QStringView text)
 
 LanguageRegion detectLanguageRegion(QStringView group, QStringView name, QStringView countryCode)
 {
-    return detect(group, name, countryCode);
+    return detect([group]() -> const GroupFacts & { return groupFacts(group); }, name, countryCode);
+}
+
+RegionGroup::RegionGroup() : RegionGroup(QStringView()) {}
+
+RegionGroup::RegionGroup(QStringView group)
+{
+    QString upperGroup;
+    m_facts = factsOf(group, upperGroup);
+}
+
+const LanguageRegion &detectLanguageRegion(const RegionGroup &group, QStringView name, QStringView countryCode)
+{
+    return detect([&group]() -> const GroupFacts & { return group.facts(); }, name, countryCode);
 }
 
 int compareLanguagePriority(QStringView a, QStringView b)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <climits>
 #include <optional>
 
 namespace zelvani {
@@ -36,6 +37,30 @@ std::optional<LanguageRegion> arabicCountryCode(QStringView text);
 // The region of an entry from its explicit country code (empty when the source has none),
 // the tags in its name and group, and the country words of its group.
 LanguageRegion detectLanguageRegion(QStringView group, QStringView name, QStringView countryCode = {});
+
+// What detection reads from a group, worked out once for all the entries of that group.
+class RegionGroup
+{
+public:
+    // Everything detection derives from the group alone.
+    struct Facts {
+        const LanguageRegion *tag = nullptr;     // first tag word, before the Arabic refinement
+        int arabicName = INT_MAX;                // first Arabic country named in it
+        const LanguageRegion *leading = nullptr; // its leading word
+        const LanguageRegion *words = nullptr;   // its country words
+    };
+
+    RegionGroup(); // the empty group
+    explicit RegionGroup(QStringView group);
+
+    const Facts &facts() const { return m_facts; }
+
+private:
+    Facts m_facts;
+};
+
+// detectLanguageRegion for a prepared group. The record lives as long as the program.
+const LanguageRegion &detectLanguageRegion(const RegionGroup &group, QStringView name, QStringView countryCode = {});
 
 // Negative when a is listed before b: the preferred codes in their order, then the others by
 // code units, then MULTI, then INT.

@@ -29,9 +29,14 @@ QList<int> SeasonMap::seasonNumbers() const
 
 QList<SeriesEpisode> SeasonMap::episodes(int season) const
 {
-    for (const auto &entry : m_seasons)
-        if (entry.first == season)
-            return entry.second;
+    for (const auto &entry : m_seasons) {
+        if (entry.first != season)
+            continue;
+        // A run of a shared pool does not own its episodes: the caller gets a list that does.
+        if (entry.second.capacity() == 0 && !entry.second.isEmpty())
+            return QList<SeriesEpisode>(entry.second.cbegin(), entry.second.cend());
+        return entry.second;
+    }
     return {};
 }
 
@@ -78,11 +83,26 @@ void SeasonMap::setSeason(int season, QList<SeriesEpisode> episodes)
     m_seasons.emplace_back(season, std::move(episodes));
 }
 
+void SeasonMap::appendRun(int season, const QList<SeriesEpisode> &pool, qsizetype from, qsizetype count)
+{
+    Q_ASSERT(from >= 0 && count >= 0 && from + count <= pool.size());
+    Q_ASSERT(m_pool.isEmpty() || m_pool.constData() == pool.constData());
+    if (m_pool.isEmpty())
+        m_pool = pool;
+    // A list without a header of its own: it neither counts references nor frees, and copies
+    // itself before any change, as a list over raw data does.
+    QArrayDataPointer<SeriesEpisode> run(nullptr, const_cast<SeriesEpisode *>(pool.constData()) + from, count);
+    m_seasons.emplace_back(season, QList<SeriesEpisode>(std::move(run)));
+}
+
 void SeasonMap::sortEpisodes()
 {
-    for (auto &season : m_seasons)
-        std::stable_sort(season.second.begin(), season.second.end(),
-                         [](const SeriesEpisode &a, const SeriesEpisode &b) { return a.episode < b.episode; });
+    const auto byNumber = [](const SeriesEpisode &a, const SeriesEpisode &b) { return a.episode < b.episode; };
+    for (auto &season : m_seasons) {
+        // Seasons mostly arrive in order; sorting them anyway would move every episode.
+        if (!std::is_sorted(season.second.cbegin(), season.second.cend(), byNumber))
+            std::stable_sort(season.second.begin(), season.second.end(), byNumber);
+    }
 }
 
 SeriesEntry SeriesEntry::withSeasons(SeasonMap newSeasons) const
@@ -116,9 +136,11 @@ const PlaylistEntry *PlaylistLibrary::entryAt(const EntryRef &ref) const
 namespace {
 
 // Fixed seed: the table is built and read in one process, but results must not depend on a run.
-size_t idHash(QStringView id)
+// Thirty-two bits keep the table small; the few ids that share a hash are told apart by text.
+quint32 idHash(QStringView id)
 {
-    return qHash(id, size_t(0x5a17));
+    const size_t hash = qHash(id, size_t(0x5a17));
+    return quint32(hash ^ (quint64(hash) >> 32));
 }
 
 // A stable sort by hash: least significant digit first, 16 bits at a time. Several times faster
@@ -127,7 +149,7 @@ void sortByHash(std::vector<EntryIdTable::Slot> &places)
 {
     constexpr int DigitBits = 16;
     constexpr size_t Buckets = size_t(1) << DigitBits;
-    constexpr int Digits = int(sizeof(size_t) * 8 / DigitBits);
+    constexpr int Digits = int(sizeof(EntryIdTable::Slot::hash) * 8 / DigitBits);
     if (places.size() < 256) {
         std::stable_sort(places.begin(), places.end(),
                          [](const EntryIdTable::Slot &a, const EntryIdTable::Slot &b) { return a.hash < b.hash; });
@@ -157,12 +179,39 @@ void sortByHash(std::vector<EntryIdTable::Slot> &places)
 
 } // namespace
 
+EntryIdTable EntryIdTable::byRunningNumber(std::vector<Slot> places)
+{
+    EntryIdTable table;
+    table.m_places = std::move(places);
+    table.m_byRunningNumber = true;
+    return table;
+}
+
+std::optional<size_t> EntryIdTable::runningNumberOf(QStringView id)
+{
+    size_t number = 0;
+    qsizetype at = 0;
+    // Eighteen digits cannot overflow; no library comes near them.
+    for (; at < id.size() && at < 18 && id[at] >= u'0' && id[at] <= u'9'; ++at)
+        number = number * 10 + size_t(id[at].unicode() - u'0');
+    if (at == 0 || at >= id.size() || id[at] != u'_')
+        return std::nullopt;
+    return number;
+}
+
 const PlaylistEntry *PlaylistLibrary::entryById(QStringView id) const
 {
     const auto &places = entriesById.m_places;
-    const size_t hash = idHash(id);
+    if (entriesById.m_byRunningNumber) {
+        const std::optional<size_t> index = EntryIdTable::runningNumberOf(id);
+        if (!index || *index >= places.size())
+            return nullptr;
+        const PlaylistEntry *entry = entryAt(places[*index].ref);
+        return entry && entry->id == id ? entry : nullptr;
+    }
+    const quint32 hash = idHash(id);
     auto it = std::lower_bound(places.begin(), places.end(), hash,
-                               [](const EntryIdTable::Slot &slot, size_t h) { return slot.hash < h; });
+                               [](const EntryIdTable::Slot &slot, quint32 h) { return slot.hash < h; });
     for (; it != places.end() && it->hash == hash; ++it) {
         const PlaylistEntry *entry = entryAt(it->ref);
         if (entry && entry->id == id)
@@ -174,6 +223,7 @@ const PlaylistEntry *PlaylistLibrary::entryById(QStringView id) const
 void PlaylistLibrary::indexEntries()
 {
     auto &places = entriesById.m_places;
+    entriesById.m_byRunningNumber = false;
     qsizetype total = live.size() + movies.size();
     for (const SeriesEntry &s : std::as_const(series))
         total += s.seasons.episodeCount();

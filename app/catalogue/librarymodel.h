@@ -32,12 +32,13 @@ struct PlaylistEntry {
     QString regionName;
     QString epgChannelId;
     QString epgName;
-    MediaKind kind = MediaKind::Live;
     QString quality;
     QString year;
+    QString genreTag;
+    // The small members side by side: no padding between texts (376 bytes an entry, not 384).
+    MediaKind kind = MediaKind::Live;
     bool isAdult = false;
     bool isOffline = false;
-    QString genreTag;
     std::optional<qint64> streamId;
     std::optional<qint64> tmdbId;
 
@@ -73,9 +74,10 @@ public:
 
     bool isEmpty() const { return m_seasons.empty(); }
     qsizetype size() const { return qsizetype(m_seasons.size()); }
+    // Valid while the map is; a season to keep beyond it is taken through episodes().
     const std::vector<Season> &seasons() const { return m_seasons; }
     QList<int> seasonNumbers() const;
-    // Episodes of one season; empty when the season is not in the map.
+    // Episodes of one season (a list of its own); empty when the season is not in the map.
     QList<SeriesEpisode> episodes(int season) const;
     bool contains(int season) const;
     int episodeCount() const;
@@ -86,14 +88,20 @@ public:
     // Puts a whole season in place of one with the same number (or at the end when new).
     void setSeason(int season, QList<SeriesEpisode> episodes);
     void sortEpisodes();
+    // Appends a season that is a run of `pool`, a list of episodes many maps share (the M3U
+    // reader keeps all its episodes in one, on huge pages). The map holds on to the pool, so
+    // its seasons and those of its copies stay valid; changing such a season copies it first.
+    // Every run of one map comes from the same pool.
+    void appendRun(int season, const QList<SeriesEpisode> &pool, qsizetype from, qsizetype count);
 
     auto begin() const { return m_seasons.begin(); }
     auto end() const { return m_seasons.end(); }
 
-    friend bool operator==(const SeasonMap &, const SeasonMap &) = default;
+    friend bool operator==(const SeasonMap &a, const SeasonMap &b) { return a.m_seasons == b.m_seasons; }
 
 private:
     std::vector<Season> m_seasons;
+    QList<SeriesEpisode> m_pool; // what runs point into; empty when every season has its own list
 };
 
 struct SeriesEntry {
@@ -130,10 +138,17 @@ struct AccountInfo {
 // The id table holds these instead of copies, so a big library keeps each entry once.
 struct EntryRef {
     enum List : quint8 { Live, Movie, Episode };
+
+    EntryRef() = default;
+    EntryRef(quint32 position, quint32 season, quint32 episode, List list)
+        : position(position), episode(episode), season(season), list(list)
+    {
+    }
+
     quint32 position = 0;
-    quint32 season = 0;
     quint32 episode = 0;
-    List list = Live;
+    quint32 season : 24 = 0; // a series has far fewer seasons
+    quint32 list : 8 = Live;
 };
 
 // Id -> place in a library's lists, as one sorted array of (id hash, place): a quarter of a
@@ -143,7 +158,7 @@ class EntryIdTable
 {
 public:
     struct Slot {
-        size_t hash = 0;
+        quint32 hash = 0;
         EntryRef ref;
     };
 
@@ -151,9 +166,17 @@ public:
     bool isEmpty() const { return m_places.empty(); }
     const std::vector<Slot> &places() const { return m_places; }
 
+    // The table of a library whose ids are unique and start with the entry's running number and
+    // "_" (M3U: "<index>_<url hash>"): the places in that order, found without hashing. Their
+    // hashes stay 0.
+    static EntryIdTable byRunningNumber(std::vector<Slot> places);
+    // The running number at the start of such an id; none for any other text.
+    static std::optional<size_t> runningNumberOf(QStringView id);
+
 private:
     friend struct PlaylistLibrary;
     std::vector<Slot> m_places;
+    bool m_byRunningNumber = false;
 };
 
 struct PlaylistLibrary {

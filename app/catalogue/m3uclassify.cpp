@@ -2,6 +2,9 @@
 
 #include "m3utext.h"
 
+#include <array>
+#include <string_view>
+
 namespace zelvani {
 
 M3uClassifier::M3uClassifier()
@@ -18,17 +21,18 @@ QString M3uClassifier::decodeEntities(const QString &text) const
     return decodeHtmlEntities(text);
 }
 
-M3uClassifier::Region M3uClassifier::region(const QString &group, const QString &name, const QString &countryCode) const
+const M3uClassifier::Region &M3uClassifier::region(const RegionGroup &group, const QString &name,
+                                                    const QString &countryCode) const
 {
     return detectLanguageRegion(group, name, countryCode);
 }
 
-QString M3uClassifier::hlsVariantUrl(const QString &url, MediaKind kind) const
+HlsVariantForm M3uClassifier::hlsVariantForm(QStringView url, MediaKind kind) const
 {
-    return zelvani::hlsVariantUrl(url, kind);
+    return zelvani::hlsVariantForm(url, kind);
 }
 
-NameClasses M3uClassifier::nameClasses(const QString &name, const QString &group, MediaKind kind) const
+NameClasses M3uClassifier::nameClasses(const QString &name, const GroupWords &group, MediaKind kind) const
 {
     return classifyName(name, group, kind);
 }
@@ -80,26 +84,49 @@ qsizetype bracketTagAt(QStringView text, qsizetype at)
     return skipPatternSpace(text, runEnd + 1) - at;
 }
 
+// The words of the pattern's second alternative, and for each first character the range of
+// those that start with it.
+struct TagWords {
+    static constexpr std::u16string_view words[] = {
+        u"4K",  u"AF",  u"AL",  u"AR",   u"AT",    u"AU",  u"BE",  u"BG",  u"BR",  u"CA",  u"CH",  u"CN", u"CZ",
+        u"DE",  u"DK",  u"EN",  u"ES",   u"EXYU",  u"FHD", u"FI",  u"FR",  u"GR",  u"HD",  u"HR",  u"HU", u"IE",
+        u"IN",  u"IT",  u"JP",  u"KR",   u"LAT",   u"MULTI", u"MX", u"NL", u"NO",  u"PK",  u"PL",  u"PPV", u"PT",
+        u"RO",  u"RU",  u"SD",  u"SE",   u"TOP",   u"TR",  u"UA",  u"UHD", u"UK",  u"US",  u"VIP", u"VOD"};
+    std::array<quint8, 129> begin{};
+
+    TagWords()
+    {
+        for (char16_t c = 0; c <= 128; ++c) {
+            quint8 at = 0;
+            while (at < std::size(words) && words[at].front() < c)
+                ++at;
+            begin[c] = at;
+        }
+    }
+};
+
 // "(?:US|UK|...|TOP)\s*[:\|\-–—]\s*" at `at`: its length, or 0. No word is the start of another,
 // so at most one can match here.
 qsizetype wordTagAt(QStringView text, qsizetype at)
 {
-    static constexpr QStringView words[] = {
-        u"US",  u"UK",   u"EN",  u"FR",  u"DE", u"AR",  u"ES",  u"IT", u"NL", u"BE",    u"PT",  u"TR", u"CA",
-        u"AU",  u"BR",   u"MX",  u"IN",  u"PK", u"RU",  u"UA",  u"PL", u"RO", u"SE",    u"NO",  u"DK", u"FI",
-        u"GR",  u"CH",   u"AT",  u"IE",  u"AF", u"AL",  u"BG",  u"CZ", u"HR", u"HU",    u"JP",  u"KR", u"CN",
-        u"LAT", u"EXYU", u"VIP", u"PPV", u"4K", u"UHD", u"FHD", u"HD", u"SD", u"MULTI", u"VOD", u"TOP"};
+    static const TagWords tagWords;
     const QStringView rest = text.sliced(at);
-    if (rest.size() < 2)
+    if (rest.size() < 2 || rest.front().unicode() >= 128)
         return 0;
-    const QChar first = rest.front();
-    // Every word starts with a capital letter or "4".
-    if (!((first >= u'A' && first <= u'Z') || first == u'4'))
-        return 0;
-    for (const QStringView word : words) {
-        if (word.front() != first || !rest.startsWith(word))
+    const char16_t first = rest.front().unicode();
+    const auto startsWithWord = [&rest](std::u16string_view word) {
+        if (rest.size() < qsizetype(word.size()))
+            return false;
+        for (size_t i = 1; i < word.size(); ++i)
+            if (rest[qsizetype(i)] != word[i])
+                return false;
+        return true;
+    };
+    for (quint8 i = tagWords.begin[first]; i < tagWords.begin[first + 1]; ++i) {
+        const std::u16string_view word = TagWords::words[i];
+        if (!startsWithWord(word))
             continue;
-        const qsizetype mark = skipPatternSpace(text, at + word.size());
+        const qsizetype mark = skipPatternSpace(text, at + qsizetype(word.size()));
         if (mark >= text.size())
             return 0;
         const char16_t c = text[mark].unicode();

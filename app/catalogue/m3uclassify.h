@@ -26,10 +26,12 @@ public:
     static QString trimmed(const QString &text) { return textscan::trimmedText(text); }
 
     QString decodeEntities(const QString &text) const;
-    Region region(const QString &group, const QString &name, const QString &countryCode) const;
-    QString hlsVariantUrl(const QString &url, MediaKind kind) const;
+    // The record lives as long as the program.
+    const Region &region(const RegionGroup &group, const QString &name, const QString &countryCode) const;
+    // Where the HLS form of a stream URL differs from it (see hlsVariantUrl).
+    HlsVariantForm hlsVariantForm(QStringView url, MediaKind kind) const;
     // Quality, live genre and adult mark, from one prepared text.
-    NameClasses nameClasses(const QString &name, const QString &group, MediaKind kind) const;
+    NameClasses nameClasses(const QString &name, const GroupWords &group, MediaKind kind) const;
     // The display title: leading country, quality and bracketed tags removed.
     QString title(const QString &name) const;
     bool isOfflineName(const QString &name) const;

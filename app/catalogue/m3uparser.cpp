@@ -1,9 +1,12 @@
 #include "m3uparser.h"
 
 #include "apperror.h"
+#include "hugepages.h"
 #include "m3uclassify.h"
 #include "m3ulinereader.h"
+#include "m3useries.h"
 #include "m3utext.h"
+#include "textarena.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -61,15 +64,8 @@ InfAttributes infAttributes(QByteArrayView line)
 // The title part of an #EXTINF line: after the first comma outside double quotes.
 QByteArrayView infTitle(QByteArrayView line)
 {
-    bool quoted = false;
-    for (qsizetype i = qsizetype(kExtInf.size()); i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '"')
-            quoted = !quoted;
-        else if (c == ',' && !quoted)
-            return trimmedUtf8(line.sliced(i + 1));
-    }
-    return {};
+    const qsizetype start = unquotedCommaEnd(line, qsizetype(kExtInf.size()));
+    return start < 0 ? QByteArrayView() : trimmedUtf8(line.sliced(start));
 }
 
 // Header rows start with a run of one of these marks (the bullets and the star are UTF-8).
@@ -91,8 +87,18 @@ bool mayBeHeaderRow(const QString &name)
     }
 }
 
+// What the classifiers read from a group, worked out once for all its entries.
+struct PreparedGroup {
+    PreparedGroup() = default;
+    explicit PreparedGroup(QStringView text) : words(text), region(text) {}
+
+    GroupWords words;
+    RegionGroup region;
+};
+
 struct GroupInfo {
     QString text;            // entity-decoded, shared instance
+    PreparedGroup prepared;
     bool seriesWord = false; // lower-cased text contains "series" or "show"
     bool movieWord = false;  // ... "vod", "movie" or "film"
 };
@@ -103,15 +109,27 @@ struct BytesHash {
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
-struct SeriesAccumulator {
-    QString key;
-    QString title;
-    QString coverUrl;
-    QString group;
-    QString regionCode;
-    QString regionName;
-    QString quality;
-    SeasonMap seasons; // episodes in arrival order until finished
+// Texts met again and again (channel logos across quality variants, series covers across
+// episodes, guide ids), one instance each, looked up by their bytes.
+class InternedTexts
+{
+public:
+    QString text(QByteArrayView value)
+    {
+        const std::string_view key(value.data(), size_t(value.size()));
+        // Neighbours share them most of the time: compare with the last one before hashing.
+        if (m_last != nullptr && m_last->first == key)
+            return m_last->second;
+        auto it = m_texts.find(key);
+        if (it == m_texts.end())
+            it = m_texts.emplace(std::string(key), QString::fromUtf8(value)).first;
+        m_last = &*it;
+        return it->second;
+    }
+
+private:
+    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_texts;
+    const std::pair<const std::string, QString> *m_last = nullptr; // nodes stay put
 };
 
 class M3uBuilder
@@ -128,45 +146,55 @@ private:
     void buildEntry(QByteArrayView urlLine);
     const GroupInfo *groupInfo(QByteArrayView value, bool fromGroupLine);
     QString logoText(QByteArrayView value, MediaKind kind);
+    QString alternateUrl(const QString &url, MediaKind kind);
+    QString decodedText(const QString &text);
     const QString &shared(const QString &text);
     QString yearText(const QString &title);
-    void addSeriesEpisode(PlaylistEntry &&entry);
 
     std::string m_pendingInf;
     bool m_hasPendingInf = false;
     std::string m_pendingGroup; // trimmed, not decoded
     bool m_hasPendingGroup = false;
     QString m_sectionTitle;
+    PreparedGroup m_section;
     std::optional<QString> m_epgUrl;
     qsizetype m_index = 0;
 
+    // The texts of each entry: a few big blocks instead of a heap block per field. Texts that
+    // many entries share stay apart, so a copy of an entry kept after a reload holds on to
+    // little more than its own block.
+    TextArena m_text;
     QList<PlaylistEntry> m_live;
     QList<PlaylistEntry> m_movies;
+    std::vector<EntryIdTable::Slot> m_places; // by entry index; episodes placed when finished
     QSet<QString> m_sharedTexts;
     std::unordered_map<std::string, GroupInfo, BytesHash, std::equal_to<>> m_groups;
     std::string m_groupKey;
-    // Channel logos repeat across quality variants and series covers across episodes; movie
-    // posters are one per movie and are not worth a lookup.
-    std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> m_logos;
-    const std::pair<const std::string, QString> *m_lastLogo = nullptr; // nodes stay put
+    const std::pair<const std::string, GroupInfo> *m_lastGroup = nullptr; // nodes stay put
+    // Movie posters are one per movie and not worth a lookup.
+    InternedTexts m_logos;
+    InternedTexts m_guideIds;
     std::array<QString, 200> m_years; // 1900..2099
-    QHash<QString, qsizetype> m_seriesByKey;
-    std::vector<SeriesAccumulator> m_series;
-    qsizetype m_lastSeries = -1;
-    QString m_lastSeriesTitle;
+    M3uSeriesBuilder m_series;
     std::string m_lowerUrl;
 
     M3uClassifier m_classify;
     const QRegularExpression m_headerPattern;
-    const QRegularExpression m_episodePattern;
 };
 
-M3uBuilder::M3uBuilder(qint64 /*sizeHint*/)
-    : m_headerPattern(QStringLiteral("^(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})\\s*(.+?)\\s*"
-                                     "(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})?$")),
-      m_episodePattern(episodePattern(), QRegularExpression::CaseInsensitiveOption)
+M3uBuilder::M3uBuilder(qint64 sizeHint)
+    : m_series(sizeHint), m_headerPattern(QStringLiteral("^(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})\\s*(.+?)\\s*"
+                                     "(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})?$"))
 {
     m_pendingInf.reserve(1024);
+    // Every entry is built once, in its place: the lists are sized for the file up front. Room
+    // that stays unused is never touched and costs no memory; a list that needs more grows by
+    // remapping its pages.
+    const qsizetype perList = qsizetype(std::max<qint64>(sizeHint, 0) / 110) + 16;
+    reserveOnHugePages(m_live, perList);
+    reserveOnHugePages(m_movies, perList);
+    m_places.reserve(size_t(std::max<qint64>(sizeHint, 0) / 64) + 16);
+    adviseHugePages(m_places.data(), m_places.capacity() * sizeof(EntryIdTable::Slot));
 }
 
 const QString &M3uBuilder::shared(const QString &text)
@@ -223,11 +251,19 @@ void M3uBuilder::headerLine(QByteArrayView line)
 const GroupInfo *M3uBuilder::groupInfo(QByteArrayView value, bool fromGroupLine)
 {
     // The key carries the source: #EXTGRP values are decoded once more than attributes.
-    m_groupKey.assign(1, fromGroupLine ? 'g' : 'a');
+    const char source = fromGroupLine ? 'g' : 'a';
+    // Entries of one group mostly follow each other: compare with the last one before hashing.
+    if (m_lastGroup != nullptr && m_lastGroup->first.size() == size_t(value.size()) + 1 &&
+        m_lastGroup->first.front() == source &&
+        std::memcmp(m_lastGroup->first.data() + 1, value.data(), size_t(value.size())) == 0)
+        return &m_lastGroup->second;
+    m_groupKey.assign(1, source);
     m_groupKey.append(value.data(), size_t(value.size()));
     auto it = m_groups.find(std::string_view(m_groupKey));
-    if (it != m_groups.end())
+    if (it != m_groups.end()) {
+        m_lastGroup = &*it;
         return &it->second;
+    }
     QString text = QString::fromUtf8(value);
     if (fromGroupLine)
         text = m_classify.decodeEntities(text);
@@ -237,22 +273,36 @@ const GroupInfo *M3uBuilder::groupInfo(QByteArrayView value, bool fromGroupLine)
     info.seriesWord = lower.contains(u"series") || lower.contains(u"show");
     info.movieWord = lower.contains(u"vod") || lower.contains(u"movie") || lower.contains(u"film");
     info.text = shared(text);
-    return &m_groups.emplace(m_groupKey, std::move(info)).first->second;
+    info.prepared = PreparedGroup(info.text);
+    m_lastGroup = &*m_groups.emplace(m_groupKey, std::move(info)).first;
+    return &m_lastGroup->second;
 }
 
 QString M3uBuilder::logoText(QByteArrayView value, MediaKind kind)
 {
-    if (value.isEmpty() || kind == MediaKind::Movie)
-        return QString::fromUtf8(value);
-    const std::string_view key(value.data(), size_t(value.size()));
-    // Neighbours share logos most of the time: compare with the last one before hashing.
-    if (m_lastLogo != nullptr && m_lastLogo->first == key)
-        return m_lastLogo->second;
-    auto it = m_logos.find(key);
-    if (it == m_logos.end())
-        it = m_logos.emplace(std::string(key), QString::fromUtf8(value)).first;
-    m_lastLogo = &*it;
-    return it->second;
+    if (value.isEmpty())
+        return {};
+    return kind == MediaKind::Movie ? m_text.fromUtf8(value) : m_logos.text(value);
+}
+
+QString M3uBuilder::alternateUrl(const QString &url, MediaKind kind)
+{
+    const HlsVariantForm form = m_classify.hlsVariantForm(url, kind);
+    if (!form.changed)
+        return url;
+    static constexpr char16_t hls[] = u".m3u8";
+    const qsizetype size = form.cut + 5 + url.size() - form.resume;
+    char16_t *out = m_text.open(size);
+    std::memcpy(out, url.utf16(), size_t(form.cut) * sizeof(char16_t));
+    std::memcpy(out + form.cut, hls, 5 * sizeof(char16_t));
+    std::memcpy(out + form.cut + 5, url.utf16() + form.resume, size_t(url.size() - form.resume) * sizeof(char16_t));
+    return m_text.close(out + size);
+}
+
+QString M3uBuilder::decodedText(const QString &text)
+{
+    const QString decoded = m_classify.decodeEntities(text);
+    return decoded.constData() == text.constData() ? text : m_text.copy(decoded);
 }
 
 QString M3uBuilder::yearText(const QString &title)
@@ -270,15 +320,17 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
 {
     const QByteArrayView inf(m_pendingInf.data(), qsizetype(m_pendingInf.size()));
     const QByteArrayView titleBytes = infTitle(inf);
-    QString rawName = QString::fromUtf8(titleBytes);
+    QString rawName = m_text.fromUtf8(titleBytes);
     if (titleBytes.contains('&'))
-        rawName = m_classify.decodeEntities(rawName);
+        rawName = decodedText(rawName);
     if (mayBeHeaderRow(rawName)) {
         const QRegularExpressionMatch header = m_headerPattern.match(rawName);
         if (header.hasMatch()) {
             const QString title = M3uClassifier::trimmed(header.captured(1));
-            if (!title.isEmpty())
+            if (!title.isEmpty() && title != m_sectionTitle) {
                 m_sectionTitle = shared(title);
+                m_section = PreparedGroup(m_sectionTitle);
+            }
             return;
         }
     }
@@ -289,13 +341,16 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
     if (attrs.tvgName == titleBytes && !rawName.isEmpty()) {
         tvgName = rawName; // tvg-name usually repeats the title: one instance for both
     } else if (!attrs.tvgName.isEmpty()) {
-        tvgName = QString::fromUtf8(attrs.tvgName);
+        tvgName = m_text.fromUtf8(attrs.tvgName);
         if (attrs.tvgName.contains('&'))
-            tvgName = m_classify.decodeEntities(tvgName);
+            tvgName = decodedText(tvgName);
     }
     QString name = rawName;
-    if (name.isEmpty())
-        name = !tvgName.isEmpty() ? tvgName : QStringLiteral("Channel ") + QString::number(n + 1);
+    if (name.isEmpty()) {
+        char number[32];
+        const int length = std::snprintf(number, sizeof number, "Channel %lld", static_cast<long long>(n + 1));
+        name = !tvgName.isEmpty() ? tvgName : m_text.fromLatin1(QByteArrayView(number, length));
+    }
 
     const GroupInfo *group = nullptr;
     if (!attrs.groupTitle.isEmpty())
@@ -303,19 +358,31 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
     else if (m_hasPendingGroup && !m_pendingGroup.empty())
         group = groupInfo(QByteArrayView(m_pendingGroup.data(), qsizetype(m_pendingGroup.size())), true);
 
-    PlaylistEntry entry;
-    entry.url = QString::fromUtf8(urlLine);
-    entry.kind = mediaKindOf(group ? group->seriesWord : false, group ? group->movieWord : false, name,
-                             asciiLowerUrl(urlLine, entry.url, m_lowerUrl));
-    if (group && !group->text.isEmpty())
+    QString url = m_text.fromUtf8(urlLine);
+    const MediaKind kind = mediaKindOf(group ? group->seriesWord : false, group ? group->movieWord : false, name,
+                                       asciiLowerUrl(urlLine, url, m_lowerUrl));
+    // Live channels and movies are written straight into their list; an episode goes to its
+    // series once its title is known.
+    PlaylistEntry episode;
+    PlaylistEntry &entry = kind == MediaKind::Live    ? m_live.emplaceBack()
+                         : kind == MediaKind::Movie ? m_movies.emplaceBack()
+                                                    : episode;
+    entry.kind = kind;
+    entry.url = std::move(url);
+    static const PreparedGroup noGroup;
+    const PreparedGroup *prepared = &noGroup;
+    if (group && !group->text.isEmpty()) {
         entry.group = group->text;
-    else if (entry.kind == MediaKind::Live)
+        prepared = &group->prepared;
+    } else if (kind == MediaKind::Live) {
         entry.group = m_sectionTitle;
+        prepared = &m_section;
+    }
 
     const QString country = QString::fromUtf8(attrs.tvgCountry);
-    const M3uClassifier::Region region = m_classify.region(entry.group, name, country);
-    entry.alternateUrl = m_classify.hlsVariantUrl(entry.url, entry.kind);
-    NameClasses classes = m_classify.nameClasses(name, entry.group, entry.kind);
+    const M3uClassifier::Region &region = m_classify.region(prepared->region, name, country);
+    entry.alternateUrl = alternateUrl(entry.url, kind);
+    NameClasses classes = m_classify.nameClasses(name, prepared->words, kind);
     entry.quality = std::move(classes.quality);
     entry.title = m_classify.title(name);
     entry.year = yearText(entry.title);
@@ -323,83 +390,31 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
     entry.isOffline = m_classify.isOfflineName(name);
     entry.genreTag = std::move(classes.genre);
     if (entry.group.isEmpty())
-        entry.group = shared(m_classify.displayGroup(entry.title, region, entry.isAdult, entry.kind, name, entry.year));
+        entry.group = shared(m_classify.displayGroup(entry.title, region, entry.isAdult, kind, name, entry.year));
 
-    entry.id = m3uEntryId(n, urlHashOf(urlLine, entry.url));
-    entry.logoUrl = logoText(attrs.tvgLogo, entry.kind);
+    char id[48];
+    entry.id = m_text.fromLatin1(m3uEntryIdText(n, urlHashOf(urlLine, entry.url), id));
+    entry.logoUrl = logoText(attrs.tvgLogo, kind);
     entry.regionCode = region.code;
     entry.regionName = region.name;
-    entry.epgChannelId = QString::fromUtf8(attrs.tvgId);
+    if (!attrs.tvgId.isEmpty())
+        entry.epgChannelId = m_guideIds.text(attrs.tvgId);
     entry.epgName = tvgName.isEmpty() ? name : tvgName;
     entry.name = std::move(name);
 
-    switch (entry.kind) {
+    switch (kind) {
     case MediaKind::Live:
-        m_live.append(std::move(entry));
+        m_places.push_back({0, EntryRef{quint32(m_live.size() - 1), 0, 0, EntryRef::Live}});
         break;
     case MediaKind::Movie:
-        m_movies.append(std::move(entry));
+        m_places.push_back({0, EntryRef{quint32(m_movies.size() - 1), 0, 0, EntryRef::Movie}});
         break;
     case MediaKind::Series:
-        addSeriesEpisode(std::move(entry));
+        m_places.push_back({}); // placed when the series are finished
+        m_series.addEpisode(std::move(episode));
         break;
     }
     m_index = n + 1;
-}
-
-void M3uBuilder::addSeriesEpisode(PlaylistEntry &&entry)
-{
-    QString seriesTitle = entry.title;
-    int season = 1;
-    int episode = 1;
-    // The pattern matched by hand (as for titles, the tests hold the two to the same results);
-    // the expression itself only for the rare titles the hand matcher is unsure about.
-    const EpisodeNumbers numbers =
-        mayHoldEpisodeNumbers(entry.title) ? matchEpisodeNumbers(entry.title) : EpisodeNumbers{};
-    if (numbers.matched) {
-        seriesTitle = M3uClassifier::trimmed(entry.title.left(numbers.titleLength));
-        season = numbers.season;
-        episode = numbers.episode;
-    } else if (numbers.unsure) {
-        const QRegularExpressionMatch match = m_episodePattern.match(entry.title);
-        if (match.hasMatch()) {
-            seriesTitle = M3uClassifier::trimmed(match.captured(1));
-            const auto number = [&match](int first, int second) {
-                bool ok = false;
-                QStringView digits = match.capturedView(first);
-                if (digits.isEmpty())
-                    digits = match.capturedView(second);
-                const int value = digits.toInt(&ok);
-                return ok ? value : 1;
-            };
-            season = number(2, 4);
-            episode = number(3, 5);
-        }
-    }
-    seriesTitle = stripSeriesTitleTail(seriesTitle);
-    if (seriesTitle.isEmpty())
-        seriesTitle = entry.title;
-
-    // Episodes of one series mostly follow each other: same region and title, same series.
-    qsizetype index = m_lastSeries;
-    if (index < 0 || m_series[size_t(index)].regionCode != entry.regionCode || m_lastSeriesTitle != seriesTitle) {
-        const QString key = entry.regionCode + QStringLiteral("::") + seriesTitle.toLower();
-        auto it = m_seriesByKey.constFind(key);
-        if (it == m_seriesByKey.constEnd()) {
-            index = qsizetype(m_series.size());
-            m_seriesByKey.insert(key, index);
-            m_series.push_back(
-                {key, seriesTitle, entry.logoUrl, entry.group, entry.regionCode, entry.regionName, entry.quality, {}});
-        } else {
-            index = it.value();
-        }
-        m_lastSeries = index;
-        m_lastSeriesTitle = seriesTitle;
-    }
-    SeriesAccumulator &series = m_series[size_t(index)];
-    if (series.coverUrl.isEmpty() && !entry.logoUrl.isEmpty())
-        series.coverUrl = entry.logoUrl;
-    series.seasons.append(season, SeriesEpisode{season, episode, std::move(entry)});
 }
 
 PlaylistLibrary M3uBuilder::finish(bool fromCache, qint64 sizeBytes)
@@ -409,32 +424,24 @@ PlaylistLibrary M3uBuilder::finish(bool fromCache, qint64 sizeBytes)
     library.sizeBytes = sizeBytes;
     library.epgUrl = m_epgUrl;
 
-    std::vector<std::pair<QString, SeriesEntry>> series;
-    series.reserve(m_series.size());
-    for (SeriesAccumulator &acc : m_series) {
-        SeriesEntry entry;
-        entry.id = std::move(acc.key);
-        entry.title = acc.title;
-        entry.coverUrl = std::move(acc.coverUrl);
-        entry.group = std::move(acc.group);
-        entry.regionCode = std::move(acc.regionCode);
-        entry.regionName = std::move(acc.regionName);
-        entry.quality = std::move(acc.quality);
-        acc.seasons.sortEpisodes();
-        entry.episodeCount = acc.seasons.episodeCount();
-        entry.seasons = std::move(acc.seasons);
-        series.emplace_back(acc.title.toLower(), std::move(entry));
-    }
-    std::vector<SeriesAccumulator>().swap(m_series);
-    // Stable, so equal titles keep their arrival order from one load to the next.
-    std::stable_sort(series.begin(), series.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<SeriesEntry> series = m_series.finish();
     library.series.reserve(qsizetype(series.size()));
-    for (auto &item : series)
-        library.series.append(std::move(item.second));
-
+    for (qsizetype i = 0; i < qsizetype(series.size()); ++i) {
+        library.series.append(std::move(series[size_t(i)]));
+        // The episodes' places in the id table, now that series and seasons are in order.
+        const auto &seasons = library.series.back().seasons.seasons();
+        for (size_t s = 0; s < seasons.size(); ++s) {
+            const QList<SeriesEpisode> &episodes = seasons[s].second;
+            for (qsizetype e = 0; e < episodes.size(); ++e) {
+                const std::optional<size_t> index = EntryIdTable::runningNumberOf(episodes[e].entry.id);
+                Q_ASSERT(index && *index < m_places.size());
+                m_places[*index].ref = EntryRef{quint32(i), quint32(s), quint32(e), EntryRef::Episode};
+            }
+        }
+    }
     library.live = std::move(m_live);
     library.movies = std::move(m_movies);
-    library.indexEntries();
+    library.entriesById = EntryIdTable::byRunningNumber(std::move(m_places));
     return library;
 }
 

@@ -1,8 +1,10 @@
 #include "m3utext.h"
 
 #include "m3uclassify.h"
+#include "simdsupport.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace zelvani::m3utext {
@@ -73,12 +75,26 @@ bool endsWith(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
+// Whether `name` ends right before data[at] (the caller makes sure it fits); from the end, as
+// attribute names differ there first.
+bool endsAt(const char *data, qsizetype at, std::string_view name)
+{
+    const char *end = data + at;
+    for (size_t i = 1; i <= name.size(); ++i)
+        if (end[-qsizetype(i)] != name[name.size() - i])
+            return false;
+    return true;
+}
+
 } // namespace
 
 QByteArrayView trimmedUtf8(QByteArrayView text)
 {
     const char *begin = text.data();
     const char *end = begin + text.size();
+    // Most texts start and end with a visible ASCII character: nothing to trim.
+    if (begin < end && byteAt(begin) > ' ' && byteAt(begin) < 0x80 && byteAt(end - 1) > ' ' && byteAt(end - 1) < 0x80)
+        return text;
     while (begin < end) {
         const int n = spaceAt(begin, end);
         if (n == 0)
@@ -94,25 +110,58 @@ QByteArrayView trimmedUtf8(QByteArrayView text)
     return QByteArrayView(begin, end - begin);
 }
 
+qsizetype unquotedCommaEnd(QByteArrayView line, qsizetype from)
+{
+    const char *data = line.data();
+    const qsizetype size = line.size();
+    qsizetype at = std::max<qsizetype>(from, 0);
+    bool quoted = false;
+#ifdef ZELVANI_HAVE_SSE2
+    // Sixteen bytes at a time: the quotes' running parity marks what lies inside quotes.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; at + 16 <= size; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        const quint32 quotes = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)));
+        const quint32 commas = quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
+        if (quotes == 0 && commas == 0)
+            continue;
+        quint32 inside = quotes; // bit i: an odd number of quotes at or before byte i
+        inside ^= inside << 1;
+        inside ^= inside << 2;
+        inside ^= inside << 4;
+        inside ^= inside << 8;
+        if (quoted)
+            inside = ~inside;
+        const quint32 outside = commas & ~inside & 0xFFFFu;
+        if (outside != 0)
+            return at + std::countr_zero(outside) + 1;
+        quoted = (inside >> 15) & 1;
+    }
+#endif
+    for (; at < size; ++at) {
+        const char c = data[at];
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            return at + 1;
+    }
+    return -1;
+}
+
 void findAttributes(QByteArrayView line, std::span<AttributeSlot> wanted)
 {
     // Every "=\"" in order; the names that end right before it occur there. Scanning the
     // marks in order finds each name's first occurrence, as a substring search would.
-    size_t open = wanted.size();
+    size_t open = std::min(wanted.size(), size_t(8));
     std::array<bool, 8> seen{};
     const char *data = line.data();
     const qsizetype size = line.size();
-    for (qsizetype at = 0; open > 0 && at + 1 < size; ++at) {
-        const char *eq = static_cast<const char *>(std::memchr(data + at, '=', size_t(size - at - 1)));
-        if (eq == nullptr)
-            break;
-        at = eq - data;
-        if (data[at + 1] != '"')
-            continue;
+    // The mark at `at` ("=" with a quote after it): takes the value of each name that ends there.
+    const auto mark = [&](qsizetype at) {
         for (size_t i = 0; i < wanted.size() && i < seen.size(); ++i) {
             const std::string_view name = wanted[i].name;
-            if (seen[i] || qsizetype(name.size()) > at ||
-                std::memcmp(data + at - name.size(), name.data(), name.size()) != 0)
+            if (seen[i] || qsizetype(name.size()) > at || data[at - 1] != name.back() || !endsAt(data, at, name))
                 continue;
             seen[i] = true;
             --open;
@@ -122,13 +171,49 @@ void findAttributes(QByteArrayView line, std::span<AttributeSlot> wanted)
             if (close != nullptr)
                 *wanted[i].value = trimmedUtf8(QByteArrayView(data + valueStart, close - (data + valueStart)));
         }
+    };
+    qsizetype at = 0;
+#ifdef ZELVANI_HAVE_SSE2
+    // Sixteen places at a time: an "=" there and a quote one byte on.
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; open > 0 && at + 17 <= size; at += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at + 1));
+        quint32 marks = quint32(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, equals), _mm_cmpeq_epi8(next, quote))));
+        for (; marks != 0 && open > 0; marks &= marks - 1)
+            mark(at + std::countr_zero(marks));
+    }
+#endif
+    for (; open > 0 && at + 1 < size; ++at) {
+        const char *eq = static_cast<const char *>(std::memchr(data + at, '=', size_t(size - at - 1)));
+        if (eq == nullptr)
+            break;
+        at = eq - data;
+        if (data[at + 1] == '"')
+            mark(at);
     }
 }
 
 std::string_view asciiLowerUrl(QByteArrayView urlBytes, const QString &url, std::string &buffer)
 {
     buffer.resize(size_t(urlBytes.size()));
-    for (qsizetype i = 0; i < urlBytes.size(); ++i) {
+    qsizetype i = 0;
+#ifdef ZELVANI_HAVE_SSE2
+    const __m128i beforeA = _mm_set1_epi8('A' - 1);
+    const __m128i afterZ = _mm_set1_epi8('Z' + 1);
+    const __m128i caseBit = _mm_set1_epi8(32);
+    for (; i + 16 <= urlBytes.size(); i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(urlBytes.data() + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            break; // not ASCII: the loop below finds the byte
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeA), _mm_cmplt_epi8(bytes, afterZ));
+        bytes = _mm_add_epi8(bytes, _mm_and_si128(upper, caseBit));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(buffer.data() + i), bytes);
+    }
+#endif
+    for (; i < urlBytes.size(); ++i) {
         const unsigned char c = byteAt(urlBytes.data() + i);
         if (c >= 0x80) {
             // Full Unicode lower-casing can turn other letters into ASCII ones (the Kelvin sign).
@@ -143,9 +228,31 @@ std::string_view asciiLowerUrl(QByteArrayView urlBytes, const QString &url, std:
 
 MediaKind mediaKindOf(bool groupSeriesWord, bool groupMovieWord, QStringView name, std::string_view u)
 {
-    if (u.find("/series/") != std::string_view::npos)
+    // The three path words all start with a slash: one look at every slash finds them all.
+    bool seriesPath = false;
+    bool moviePath = false;
+    bool livePath = false;
+    for (size_t at = 0; at < u.size(); ++at) {
+        if (u[at] != '/')
+            continue;
+        const std::string_view rest = u.substr(at + 1);
+        switch (rest.empty() ? '\0' : rest.front()) {
+        case 's':
+            seriesPath = seriesPath || rest.starts_with("series/");
+            break;
+        case 'm':
+            moviePath = moviePath || rest.starts_with("movie/");
+            break;
+        case 'l':
+            livePath = livePath || rest.starts_with("live/");
+            break;
+        default:
+            break;
+        }
+    }
+    if (seriesPath)
         return MediaKind::Series;
-    if (u.find("/movie/") != std::string_view::npos)
+    if (moviePath)
         return MediaKind::Movie;
     std::string_view p = u;
     const size_t question = u.find('?');
@@ -153,7 +260,7 @@ MediaKind mediaKindOf(bool groupSeriesWord, bool groupMovieWord, QStringView nam
         p = u.substr(0, question);
     if (endsWith(p, ".mp4") || endsWith(p, ".mkv") || endsWith(p, ".avi") || endsWith(p, ".mov"))
         return hasEpisodeMarker(name) ? MediaKind::Series : MediaKind::Movie;
-    if (u.find("/live/") != std::string_view::npos || endsWith(p, ".ts") || endsWith(p, ".m3u8"))
+    if (livePath || endsWith(p, ".ts") || endsWith(p, ".m3u8"))
         return MediaKind::Live;
     if (groupSeriesWord)
         return MediaKind::Series;
@@ -316,22 +423,26 @@ EpisodeNumbers matchEpisodeNumbers(QStringView title)
     return result;
 }
 
-QString stripSeriesTitleTail(const QString &title)
+QStringView seriesTitleWithoutTail(QStringView title)
 {
     qsizetype end = title.size();
     while (end > 0 && isTitleTailMark(title[end - 1].unicode()))
         --end;
-    return M3uClassifier::trimmed(end == title.size() ? title : title.left(end));
+    return textscan::trimmedView(title.first(end));
 }
 
 int firstParenthesisedYear(QStringView title)
 {
-    for (qsizetype at = title.indexOf(u'('); at >= 0 && at + 6 <= title.size(); at = title.indexOf(u'(', at + 1)) {
-        const QStringView digits = title.sliced(at + 1, 4);
-        if (title[at + 5] != u')' || !(digits.startsWith(u"19") || digits.startsWith(u"20")) ||
-            !isDigit(digits[2].unicode()) || !isDigit(digits[3].unicode()))
+    const auto digit = [&title](qsizetype at) { return int(title[at].unicode()) - '0'; };
+    for (qsizetype at = 0; at + 6 <= title.size(); ++at) {
+        if (title[at] != u'(' || title[at + 5] != u')')
             continue;
-        return digits.toInt();
+        const int century = digit(at + 1) * 10 + digit(at + 2);
+        if ((title[at + 1] != u'1' || title[at + 2] != u'9') && (title[at + 1] != u'2' || title[at + 2] != u'0'))
+            continue;
+        if (!isDigit(title[at + 3].unicode()) || !isDigit(title[at + 4].unicode()))
+            continue;
+        return century * 100 + digit(at + 3) * 10 + digit(at + 4);
     }
     return -1;
 }
@@ -376,10 +487,10 @@ quint32 urlHashOf(QByteArrayView urlBytes, const QString &url)
     return seen >= 0x80 ? fnv1a32(QByteArrayView(url.toUtf8())) : hash;
 }
 
-QString m3uEntryId(qsizetype index, quint32 urlHash)
+QByteArrayView m3uEntryIdText(qsizetype index, quint32 urlHash, char (&buffer)[48])
 {
-    char buffer[48];
-    char *p = buffer + sizeof buffer;
+    char *const end = buffer + sizeof buffer;
+    char *p = end;
     quint64 value = urlHash;
     do {
         *--p = char('0' + value % 10);
@@ -391,7 +502,13 @@ QString m3uEntryId(qsizetype index, quint32 urlHash)
         *--p = char('0' + position % 10);
         position /= 10;
     } while (position != 0);
-    return QString::fromLatin1(p, buffer + sizeof buffer - p);
+    return QByteArrayView(p, end - p);
+}
+
+QString m3uEntryId(qsizetype index, quint32 urlHash)
+{
+    char buffer[48];
+    return QString::fromLatin1(m3uEntryIdText(index, urlHash, buffer));
 }
 
 } // namespace zelvani::m3utext

@@ -28,6 +28,10 @@ struct AttributeSlot {
 };
 void findAttributes(QByteArrayView line, std::span<AttributeSlot> wanted);
 
+// Where the title of an #EXTINF line starts: just after its first comma outside double quotes
+// (each double quote toggles quoting), looking from `from`; -1 when there is none.
+qsizetype unquotedCommaEnd(QByteArrayView line, qsizetype from);
+
 // The URL in lower case as UTF-8 (ASCII URLs, the usual case, without building a string).
 std::string_view asciiLowerUrl(QByteArrayView urlBytes, const QString &url, std::string &buffer);
 
@@ -54,7 +58,7 @@ struct EpisodeNumbers {
 EpisodeNumbers matchEpisodeNumbers(QStringView title);
 
 // Drops a trailing run of white space, "-", ":" and "|", then trims.
-QString stripSeriesTitleTail(const QString &title);
+QStringView seriesTitleWithoutTail(QStringView title);
 // The first "(19xx)" or "(20xx)" as a number, else -1.
 int firstParenthesisedYear(QStringView title);
 
@@ -64,6 +68,8 @@ QString sharedSuffix(const QString &whole, QStringView part);
 
 quint32 fnv1a32(QByteArrayView bytes);
 quint32 urlHashOf(QByteArrayView urlBytes, const QString &url);
+// "<index>_<url hash>", written into `buffer`.
+QByteArrayView m3uEntryIdText(qsizetype index, quint32 urlHash, char (&buffer)[48]);
 QString m3uEntryId(qsizetype index, quint32 urlHash);
 
 } // namespace zelvani::m3utext

@@ -301,8 +301,53 @@ NameClasses classifyName(QStringView name, QStringView group, MediaKind kind)
     return {qualityOf(facts), genreOf(facts, kind), adultOf(facts)};
 }
 
+namespace {
+
+// Whether the lower-cased name could hold an offline mark: every mark starts with "(s", "(o" or
+// "no" ("no signal"), or is the word "offline" at the end. Lower-casing makes these ASCII letters
+// only of themselves in either case (the Kelvin sign becomes a "k", the dotted capital I an "i"
+// with a combining dot), so a test of the name itself, ASCII letters in either case, says the same.
+bool mayBeOfflineName(QStringView name)
+{
+    char16_t previous = 0;
+    for (const QChar c : name) {
+        const char16_t next = textscan::asciiLower(c.unicode());
+        if ((previous == u'(' && (next == u's' || next == u'o')) || (previous == u'n' && next == u'o'))
+            return true;
+        previous = next;
+    }
+    return name.size() >= 8 && textscan::endsWithAsciiLower(name, u" offline");
+}
+
+} // namespace
+
+GroupWords::GroupWords(QStringView group) : m_upper(group.toString().toUpper())
+{
+    m_groups = nameWords().groupsIn(m_upper);
+    // The joined text ends with the group's last two characters, or with a space and less.
+    m_endsWithSd = m_upper.size() >= 2 && m_upper.endsWith(u"SD");
+}
+
+NameClasses classifyName(QStringView name, const GroupWords &group, MediaKind kind)
+{
+    // The joined text "name group" holds a word either within the group (known already) or
+    // starting before the group, which ends within the group's first characters but the last.
+    static thread_local QString buffer;
+    const qsizetype head = std::min(group.m_upper.size(), nameWords().longestNeedle() - 1);
+    const QStringView text = textscan::upperThenTailInto(name, QStringView(group.m_upper).first(head), buffer);
+    const qsizetype groupStart = text.size() - head;
+    NameFacts facts;
+    facts.groups = nameWords().groupsIn(text, groupStart) | group.m_groups;
+    facts.endsWithSd = group.m_endsWithSd;
+    // Its first four characters are those of this text (or all of it).
+    facts.startsWithXxx = text.startsWith(u"XXX ");
+    return {qualityOf(facts), genreOf(facts, kind), adultOf(facts)};
+}
+
 bool isOfflineName(QStringView name)
 {
+    if (!mayBeOfflineName(name))
+        return false;
     static thread_local QString buffer;
     const QStringView lower = textscan::lowerInto(name, buffer);
     return lower.endsWith(u" offline") || offlineWords().groupsIn(lower) != 0;
@@ -384,22 +429,35 @@ QString alphabetBucket(QStringView title)
     return buckets[std::min((letter - u'A') / 3, 7)];
 }
 
-QString hlsVariantUrl(const QString &url, MediaKind kind)
+HlsVariantForm hlsVariantForm(QStringView url, MediaKind kind)
 {
     if (kind != MediaKind::Live)
-        return url;
+        return {};
     // Lower-casing can only produce these ASCII needles from ASCII letters, so an ASCII-only
     // case-insensitive test equals a test on the lower-cased URL.
     const qsizetype n = url.size();
-    for (qsizetype at = url.indexOf(u'.'); at >= 0 && at + 5 <= n; at = url.indexOf(u'.', at + 1))
-        if (textscan::endsWithAsciiLower(QStringView(url).sliced(at, 5), u".m3u8"))
-            return url;
+    for (qsizetype at = 0; at + 5 <= n; ++at)
+        if (url[at] == u'.' && textscan::endsWithAsciiLower(url.sliced(at, 5), u".m3u8"))
+            return {};
     if (textscan::endsWithAsciiLower(url, u".ts"))
-        return url.chopped(3) + QStringLiteral(".m3u8");
+        return {true, n - 3, n};
     const qsizetype query = url.indexOf(u'?');
-    if (query >= 1 && textscan::endsWithAsciiLower(QStringView(url).first(query), u".ts"))
-        return url.first(query - 3) + QStringLiteral(".m3u8") + url.sliced(query);
-    return url;
+    if (query >= 1 && textscan::endsWithAsciiLower(url.first(query), u".ts"))
+        return {true, query - 3, query};
+    return {};
+}
+
+QString hlsVariantUrl(const QString &url, MediaKind kind)
+{
+    const HlsVariantForm form = hlsVariantForm(url, kind);
+    if (!form.changed)
+        return url;
+    QString variant;
+    variant.reserve(form.cut + 5 + url.size() - form.resume);
+    variant.append(QStringView(url).first(form.cut));
+    variant.append(u".m3u8");
+    variant.append(QStringView(url).sliced(form.resume));
+    return variant;
 }
 
 } // namespace zelvani

@@ -37,6 +37,22 @@ struct NameClasses {
 };
 NameClasses classifyName(QStringView name, QStringView group, MediaKind kind);
 
+// What classifyName finds in a group, worked out once for all the entries of that group: then
+// only the name and the start of the group are searched for each entry. Same results.
+class GroupWords
+{
+public:
+    GroupWords() = default; // the empty group
+    explicit GroupWords(QStringView group);
+
+private:
+    friend NameClasses classifyName(QStringView name, const GroupWords &group, MediaKind kind);
+    QString m_upper;
+    quint64 m_groups = 0;
+    bool m_endsWithSd = false;
+};
+NameClasses classifyName(QStringView name, const GroupWords &group, MediaKind kind);
+
 // Display title: the name without the first match of a (leading, anchored) tag pattern and one
 // separator after it; the untouched name when nothing would be left.
 QString stripPattern(const QString &name, const QRegularExpression &leadingTags);
@@ -54,5 +70,12 @@ QString alphabetBucket(QStringView title);
 
 // The HLS address of a live transport-stream URL (".ts" becomes ".m3u8"); other URLs unchanged.
 QString hlsVariantUrl(const QString &url, MediaKind kind);
+// Where hlsVariantUrl changes a URL: the URL up to `cut`, ".m3u8", then the URL from `resume`.
+struct HlsVariantForm {
+    bool changed = false;
+    qsizetype cut = 0;
+    qsizetype resume = 0;
+};
+HlsVariantForm hlsVariantForm(QStringView url, MediaKind kind);
 
 } // namespace zelvani

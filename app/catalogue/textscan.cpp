@@ -1,5 +1,7 @@
 #include "textscan.h"
 
+#include "simdsupport.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -31,7 +33,26 @@ namespace {
 template <char16_t From, int Shift> bool convertAscii(const char16_t *in, qsizetype size, char16_t *out)
 {
     char16_t seen = 0;
-    for (qsizetype i = 0; i < size; ++i) {
+    qsizetype i = 0;
+#ifdef ZELVANI_HAVE_SSE2
+    // Eight characters at a time: c - From < 26 as a signed test of both sides moved by 0x8000.
+    const __m128i bias = _mm_set1_epi16(short(0x8000));
+    const __m128i from = _mm_set1_epi16(short(From));
+    const __m128i limit = _mm_set1_epi16(short(26 - 0x8000));
+    const __m128i shift = _mm_set1_epi16(short(Shift));
+    __m128i seenLanes = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        seenLanes = _mm_or_si128(seenLanes, c);
+        const __m128i letter = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(c, from), bias), limit);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_sub_epi16(c, _mm_and_si128(letter, shift)));
+    }
+    alignas(16) char16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), seenLanes);
+    for (const char16_t lane : lanes)
+        seen |= lane;
+#endif
+    for (; i < size; ++i) {
         const char16_t c = in[i];
         seen |= c;
         out[i] = char16_t(c - ((char16_t(c - From) < 26u) ? Shift : 0));
@@ -76,6 +97,20 @@ QStringView upperJoinedInto(QStringView a, QStringView b, QString &buffer)
     return buffer;
 }
 
+QStringView upperThenTailInto(QStringView a, QStringView tail, QString &buffer)
+{
+    buffer.resize(a.size() + 1 + tail.size());
+    char16_t *out = reinterpret_cast<char16_t *>(buffer.data());
+    if (!convertAscii<u'a', 32>(raw(a), a.size(), out)) {
+        buffer = a.toString().toUpper();
+        buffer.append(QLatin1Char(' ')).append(tail);
+        return buffer;
+    }
+    out[a.size()] = u' ';
+    std::copy(raw(tail), raw(tail) + tail.size(), out + a.size() + 1);
+    return buffer;
+}
+
 bool letterBefore(QStringView text, qsizetype at)
 {
     return at > 0 && QChar::isLetter(codePointBefore(text, at));
@@ -97,15 +132,17 @@ NeedleSet::NeedleSet(std::vector<Needle> needles) : m_needles(std::move(needles)
     for (int index : order) {
         const QStringView text = m_needles[size_t(index)].text;
         m_entries.push_back({reinterpret_cast<const char16_t *>(text.data()), int(text.size()), index});
+        m_longest = std::max(m_longest, text.size());
     }
     for (const Entry &entry : m_entries) {
         if (entry.text[0] >= 128)
             continue;
+        const auto set = [this](size_t key) { m_pairBits[key >> 6] |= quint64(1) << (key & 63); };
         if (entry.size > 1)
-            m_pairs.set(pairKey(entry.text[0], entry.text[1]));
+            set(pairKey(entry.text[0], entry.text[1]));
         else
             for (char16_t second = 0; second < 128; ++second)
-                m_pairs.set(pairKey(entry.text[0], second));
+                set(pairKey(entry.text[0], second));
     }
     // m_asciiBegin[c] .. m_asciiBegin[c + 1] are the entries that start with c.
     size_t at = 0;
@@ -123,13 +160,16 @@ NeedleSet::NeedleSet(std::vector<Needle> needles) : m_needles(std::move(needles)
     }
 }
 
-quint64 NeedleSet::groupsIn(QStringView text) const
+quint64 NeedleSet::groupsIn(QStringView text, qsizetype startsBefore) const
 {
     quint64 groups = 0;
-    scan(text, [&](int index, qsizetype) {
-        groups |= quint64(1) << m_needles[size_t(index)].group;
-        return true;
-    });
+    scan(
+        text,
+        [&](int index, qsizetype) {
+            groups |= quint64(1) << m_needles[size_t(index)].group;
+            return true;
+        },
+        startsBefore);
     return groups;
 }
 

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <string_view>
 #include <vector>
 
@@ -139,6 +138,8 @@ QStringView upperInto(QStringView text, QString &buffer);
 QStringView lowerInto(QStringView text, QString &buffer);
 // Upper-casing of "a b" (two texts joined by one space).
 QStringView upperJoinedInto(QStringView a, QStringView b, QString &buffer);
+// Upper-casing of `a`, then a space and `tail` as it is.
+QStringView upperThenTailInto(QStringView a, QStringView tail, QString &buffer);
 
 // Whether a Unicode letter stands right before position `at` / at position `at` of the text
 // (surrogate pairs decoded).
@@ -159,19 +160,22 @@ public:
     explicit NeedleSet(std::vector<Needle> needles);
     NeedleSet(std::initializer_list<Needle> needles) : NeedleSet(std::vector<Needle>(needles)) {}
 
-    // Calls hit(needleIndex, position) for every occurrence; hit returns false to stop.
-    template <typename Hit> void scan(QStringView text, Hit &&hit) const
+    // Calls hit(needleIndex, position) for every occurrence that starts before `startsBefore`
+    // (all by default); hit returns false to stop.
+    template <typename Hit> void scan(QStringView text, Hit &&hit, qsizetype startsBefore = -1) const
     {
         const char16_t *data = reinterpret_cast<const char16_t *>(text.data());
         const qsizetype size = text.size();
-        for (qsizetype at = 0; at < size; ++at) {
+        const qsizetype starts = startsBefore < 0 ? size : std::min(size, startsBefore);
+        for (qsizetype at = 0; at < starts; ++at) {
             const char16_t c = data[at];
             quint16 begin;
             quint16 end;
             if (c < 128) {
                 // Most positions start no needle: a filter on the first two characters says so.
                 const char16_t next = at + 1 < size ? data[at + 1] : char16_t(0);
-                if (!m_pairs[pairKey(c, next)])
+                const size_t key = pairKey(c, next);
+                if (!((m_pairBits[key >> 6] >> (key & 63)) & 1))
                     continue;
                 begin = m_asciiBegin[c];
                 end = m_asciiBegin[c + 1];
@@ -184,9 +188,9 @@ public:
                         break;
                     }
             }
+            const qsizetype rest = size - at;
             for (quint16 i = begin; i < end; ++i) {
                 const Entry &entry = m_entries[i];
-                const qsizetype rest = size - at;
                 if (entry.size > rest || (entry.size > 1 && data[at + 1] != entry.text[1]))
                     continue;
                 if (std::char_traits<char16_t>::compare(data + at + 2, entry.text + 2,
@@ -197,12 +201,13 @@ public:
         }
     }
 
-    // Bit mask of the groups (0..63) with at least one occurrence.
-    quint64 groupsIn(QStringView text) const;
+    // Bit mask of the groups (0..63) with at least one occurrence (starting before `startsBefore`).
+    quint64 groupsIn(QStringView text, qsizetype startsBefore = -1) const;
     // Lowest group that occurs, or -1.
     int firstGroupIn(QStringView text) const;
 
     const Needle &needle(int index) const { return m_needles[size_t(index)]; }
+    qsizetype longestNeedle() const { return m_longest; }
 
 private:
     // Needles sorted by first character, so that each character's candidates lie side by side.
@@ -223,8 +228,10 @@ private:
     {
         return size_t(first) << 7 | (second < 128 ? second : 127);
     }
-    std::bitset<128 * 128> m_pairs;
+    // Bit pairKey(first, second) is set when some needle starts with these two characters.
+    std::array<quint64, 128 * 128 / 64> m_pairBits{};
     std::vector<OtherBucket> m_other;
+    qsizetype m_longest = 0;
 };
 
 } // namespace zelvani::textscan

@@ -192,10 +192,15 @@ TEST(LanguageRegion, Detection)
         {"", "News", "", "INT"},
     };
     for (const Case &c : cases) {
-        const LanguageRegion region =
-            detectLanguageRegion(QString::fromUtf8(c.group), QString::fromUtf8(c.name), QString::fromUtf8(c.country));
+        const QString group = QString::fromUtf8(c.group);
+        const QString name = QString::fromUtf8(c.name);
+        const QString country = QString::fromUtf8(c.country);
+        const LanguageRegion region = detectLanguageRegion(group, name, country);
         EXPECT_EQ(region.code, c.expected) << c.group << " / " << c.name << " / " << c.country;
+        // A group prepared once for its entries gives the same record.
+        EXPECT_EQ(detectLanguageRegion(RegionGroup(group), name, country), region) << c.group << " / " << c.name;
     }
+    EXPECT_EQ(detectLanguageRegion(RegionGroup(), u"|AR| Romania"), detectLanguageRegion(u"", u"|AR| Romania"));
 }
 
 // The facts of the last group are kept per thread; entries of one group must still be told

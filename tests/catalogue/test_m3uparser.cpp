@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace zelvani;
@@ -139,6 +141,26 @@ TEST(M3uParser, TakesTheTitleAfterTheFirstCommaOutsideQuotes)
     };
     for (const LinesCase &c : cases)
         EXPECT_EQ(namesOf(parseM3uText(c.text)), c.names) << c.name;
+
+    // The comma is found sixteen bytes at a time: long lines of quotes and commas in every
+    // arrangement give what a byte-by-byte scan gives.
+    std::uint64_t state = 5;
+    for (int round = 0; round < 4000; ++round) {
+        QByteArray line;
+        for (int i = int((state >> 40) % 90); i > 0; --i) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            line += "a\",= "[(state >> 33) % 5];
+        }
+        qsizetype expected = -1;
+        bool quoted = false;
+        for (qsizetype i = 7; i < line.size() && expected < 0; ++i) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            else if (line[i] == ',' && !quoted)
+                expected = i + 1;
+        }
+        ASSERT_EQ(m3utext::unquotedCommaEnd(line, 7), expected) << line.toStdString();
+    }
 }
 
 TEST(M3uParser, ReadsAttributesFromDoubleQuotesOnly)
@@ -168,6 +190,29 @@ TEST(M3uParser, ReadsAttributesFromDoubleQuotesOnly)
         EXPECT_EQ(entry.epgChannelId, c.epgChannelId) << c.name;
         EXPECT_EQ(entry.logoUrl, c.logoUrl) << c.name;
         EXPECT_EQ(entry.epgName, c.epgName) << c.name;
+    }
+
+    // Marks are found sixteen bytes at a time: long lines built of names, quotes, equals signs
+    // and spaces give what a plain search for each name followed by =" gives.
+    static const char *const pieces[] = {"tvg-id", "tvg-name", "group-title", "id", "=", "\"", " ", "x", "=\""};
+    std::uint64_t state = 11;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray line;
+        for (int i = int((state >> 45) % 40); i > 0; --i) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            line += pieces[(state >> 33) % std::size(pieces)];
+        }
+        QByteArrayView found[3];
+        std::array<m3utext::AttributeSlot, 3> wanted{
+            {{"tvg-id", &found[0]}, {"tvg-name", &found[1]}, {"group-title", &found[2]}}};
+        m3utext::findAttributes(line, wanted);
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            const QByteArray key = QByteArray(wanted[i].name.data(), qsizetype(wanted[i].name.size())) + "=\"";
+            const qsizetype at = line.indexOf(key);
+            const qsizetype close = at < 0 ? -1 : line.indexOf('"', at + key.size());
+            const QByteArray expected = close < 0 ? QByteArray() : line.mid(at + key.size(), close - at - key.size()).trimmed();
+            ASSERT_EQ(found[i].toByteArray(), expected) << line.toStdString() << " / " << wanted[i].name;
+        }
     }
 }
 
@@ -245,11 +290,20 @@ TEST(M3uParser, DetectsKindFromUrlGroupAndName)
         {"", "Plain", "http://h/play", MediaKind::Live},
         {"", "Show S01-E02", "http://h/play", MediaKind::Live},
         {"", "Film", "http://h/\u212Aino.m\u212Av", MediaKind::Movie}, // Kelvin sign lower-cases to k
+        {"", "Film", "http://LINE.EXAMPLE.NET:8080/SERIES/USER/PASS/1.TS", MediaKind::Series},
+        {"", "Film", "http://line.example.net:8080/Movie/user/pass/12345", MediaKind::Movie},
+        {"", "Film", "http://line.example.net:8080/\u212Aino/film.m\u212Av", MediaKind::Movie},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(detectMediaKind(QString::fromUtf8(c.group), QString::fromUtf8(c.name), QString::fromUtf8(c.url)),
                   c.kind)
             << c.group << " / " << c.name << " / " << c.url;
+        // The reader takes the same decision from the bytes of the line.
+        if (QByteArrayView(c.url).startsWith("http")) {
+            const QByteArray line = QByteArray("#EXTINF:-1 group-title=\"") + c.group + "\"," + c.name + "\n" + c.url;
+            EXPECT_EQ(onlyEntry(line).kind, c.kind) << c.url;
+        }
+    }
 }
 
 TEST(M3uParser, EpisodeMarkers)
@@ -317,6 +371,59 @@ TEST(M3uParser, GathersEpisodesIntoSeries)
         for (const auto &season : series.seasons)
             for (const SeriesEpisode &episode : season.second)
                 EXPECT_EQ(*library.entryById(episode.entry.id), episode.entry);
+}
+
+TEST(M3uParser, SeasonsOutliveTheLibraryInCopies)
+{
+    // Seasons are runs of one list of all episodes: enough of them that the list has pages of
+    // its own, freed with the last holder, so a season left pointing into it would fail here.
+    QByteArray text = "#EXTM3U\n";
+    for (int i = 0; i < 400; ++i) {
+        const int show = i % 7;
+        const int season = 1 + (i / 7) % 3;
+        const int episode = 20 - (i / 21) % 20; // arriving in falling order: every season sorted
+        text += "#EXTINF:-1 tvg-country=\"US\" group-title=\"Series\",Show " + QByteArray::number(show) + " S0" +
+                QByteArray::number(season) + "E" + QByteArray::number(episode).rightJustified(2, '0') +
+                "\nhttp://h/series/" + QByteArray::number(i) + ".mkv\n";
+    }
+    std::optional<PlaylistLibrary> library = parseM3uText(text);
+    ASSERT_EQ(library->series.size(), 7);
+    const SeriesEntry series = library->series[3];
+    const QList<SeriesEpisode> kept = library->series[3].seasons.episodes(2);
+    PlaylistLibrary copy = *library;
+    const QByteArray expected = [&] {
+        QByteArray names;
+        for (const auto &[season, episodes] : library->series[3].seasons)
+            for (const SeriesEpisode &episode : episodes)
+                names += QByteArray::number(season) + '/' + QByteArray::number(episode.episode) + ' ' +
+                         episode.entry.name.toUtf8() + '\n';
+        return names;
+    }();
+    library.reset();
+
+    QByteArray names;
+    for (const auto &[season, episodes] : series.seasons) {
+        ASSERT_TRUE(std::is_sorted(episodes.begin(), episodes.end(),
+                                   [](const auto &a, const auto &b) { return a.episode < b.episode; }));
+        for (const SeriesEpisode &episode : episodes)
+            names += QByteArray::number(season) + '/' + QByteArray::number(episode.episode) + ' ' +
+                     episode.entry.name.toUtf8() + '\n';
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(series.seasons.seasonNumbers(), QList<int>({1, 2, 3}));
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(kept.front().entry.name, QStringLiteral("Show 3 S02E%1").arg(kept.front().episode, 2, 10, QChar(u'0')));
+    EXPECT_EQ(*copy.entryById(kept.back().entry.id), kept.back().entry);
+
+    // Changing a season of a copy copies that season; the other copies keep theirs.
+    SeasonMap changed = series.seasons;
+    changed.append(2, SeriesEpisode{2, 99, kept.front().entry});
+    changed.sortEpisodes();
+    EXPECT_EQ(changed.episodes(2).size(), kept.size() + 1);
+    EXPECT_EQ(changed.episodes(2).back().episode, 99);
+    EXPECT_EQ(series.seasons.episodes(2), kept);
+    EXPECT_EQ(copy.series[3].seasons, series.seasons);
+    EXPECT_NE(changed, series.seasons);
 }
 
 TEST(M3uParser, IdsAreStableAndShiftWithInsertedEntries)
@@ -720,4 +827,48 @@ TEST(M3uParser, HandMatchedEpisodeNumbersAgreeWithTheEpisodePattern)
     }
     EXPECT_GT(matched, 500) << "the random titles must reach the pattern";
     EXPECT_TRUE(m3utext::matchEpisodeNumbers(u"Show S01E02\nmore").unsure);
+}
+
+namespace {
+
+// Every field of every entry in file order, then the series with their seasons: the whole
+// reading of a playlist as one text, so a change of storage can be held to the same result.
+QByteArray libraryText(const PlaylistLibrary &library)
+{
+    QByteArray out;
+    const auto number = [](const std::optional<qint64> &value) {
+        return value ? QByteArray::number(*value) : QByteArray("-");
+    };
+    for (const PlaylistEntry &e : inFileOrder(library)) {
+        for (const QString *text : {&e.id, &e.name, &e.title, &e.url, &e.alternateUrl, &e.logoUrl, &e.group,
+                                    &e.regionCode, &e.regionName, &e.epgChannelId, &e.epgName, &e.quality, &e.year,
+                                    &e.genreTag})
+            out += text->toUtf8() + '\t';
+        out += mediaKindName(e.kind).toUtf8() + '\t' + char('0' + e.isAdult) + char('0' + e.isOffline) + '\t' +
+               number(e.streamId) + '\t' + number(e.tmdbId) + '\n';
+    }
+    for (const SeriesEntry &s : library.series) {
+        out += s.id.toUtf8() + '\t' + s.title.toUtf8() + '\t' + s.coverUrl.toUtf8() + '\t' + s.group.toUtf8() + '\t' +
+               s.regionCode.toUtf8() + '\t' + s.regionName.toUtf8() + '\t' + s.quality.toUtf8() + '\t' +
+               QByteArray::number(s.episodeCount);
+        for (const auto &[season, episodes] : s.seasons)
+            for (const SeriesEpisode &episode : episodes)
+                out += ' ' + QByteArray::number(season) + '/' + QByteArray::number(episode.episode) + '=' +
+                       episode.entry.id.toUtf8();
+        out += '\n';
+    }
+    out += library.epgUrl.value_or(QStringLiteral("-")).toUtf8();
+    return out;
+}
+
+} // namespace
+
+TEST(M3uParser, TheGeneratedPlaylistReadsAsItAlwaysHas)
+{
+    // The benchmark's playlist, pinned: how entries are stored may change, what they hold may not.
+    const PlaylistLibrary library = parseM3uText(zelvani::bench::M3uGenerator().playlist(20000));
+    ASSERT_EQ(library.entryCount(), 20000);
+    const QByteArray text = libraryText(library);
+    EXPECT_EQ(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().toStdString(),
+              "7005754197c8a488537f51d0f9359008837faf285868a81faf0d7c4762163590");
 }

@@ -123,6 +123,9 @@ TEST(TextClassify, AdultAndOffline)
         {"Partido (sin senal)", true},
         {"No Event Scheduled", true},
         {"PPV 1: no scheduled event", true},
+        {"EVENT 1 OFFLINE", true},
+        {"Event 1 \xE2\x80\x82offline", false}, // an en space is no space here
+        {"N\xD0\x9E SIGNAL", false},              // a Cyrillic O
         {"Live", false},
     };
     for (const OfflineCase &c : offline)
@@ -139,6 +142,28 @@ TEST(TextClassify, ClassifyNameMatchesTheSingleFunctions)
             EXPECT_EQ(classes.genre, genreTag(u8(name), u"Group", kind)) << name;
             EXPECT_EQ(classes.isAdult, isAdultName(u8(name), u"Group")) << name;
         }
+}
+
+TEST(TextClassify, PreparedGroupsClassifyAsTheirText)
+{
+    // Words across the joint of name and group, at either end, inside the group, cut by the
+    // group's first characters, and upper-casing that changes lengths.
+    const char *const names[] = {"Serie", "Fox", "Channel", "XXX", "xx", "Laliga", "Canal+", "Canal+ Live", "",
+                                 "Stra\xC3\x9F" "e", "UFC 300 FHD", "Kids 4K", "\xC3\x9F"};
+    const char *const groups[] = {"",       "A League", "News", "SD",          "S",         "sd",   "X Adult",
+                                  "Live",   "Liga",     "D",    "1 Bundesliga", "Sports HD", "Kinder SD",
+                                  "\xC3\x9F" "D", "Stra\xC3\x9F" "e 4K", " VS  Fight Night"};
+    for (const char *group : groups) {
+        const GroupWords prepared(u8(group));
+        for (const char *name : names)
+            for (MediaKind kind : {MediaKind::Live, MediaKind::Movie}) {
+                const NameClasses expected = classifyName(u8(name), u8(group), kind);
+                const NameClasses classes = classifyName(u8(name), prepared, kind);
+                EXPECT_EQ(classes.quality, expected.quality) << name << " / " << group;
+                EXPECT_EQ(classes.genre, expected.genre) << name << " / " << group;
+                EXPECT_EQ(classes.isAdult, expected.isAdult) << name << " / " << group;
+            }
+    }
 }
 
 TEST(TextClassify, StripPattern)
