@@ -133,6 +133,9 @@ TEST_F(TitleDetails, InitialSeasonFollowsWhatTheVersionHolds)
         service.setJson("season", seasonJson(1, 2));
         auto controller = open(metadataItem(10, "tv", "Show"), libraryOf({}, c.series));
         EXPECT_EQ(controller->selectedSeason(), c.season) << c.name;
+        // No request left running when the program ends: Qt's network thread would post its
+        // answer to a loop that has stopped, and the leak check would report that.
+        EXPECT_TRUE(waitUntil([&] { return !controller->seasonLoading(); })) << c.name;
     }
 }
 
