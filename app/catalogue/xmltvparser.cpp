@@ -2,6 +2,7 @@
 
 #include "textclassify.h"
 #include "textscan.h"
+#include "xmltvinput.h"
 #include "xmltvscanner.h"
 
 #include <QFile>
@@ -18,13 +19,13 @@ namespace {
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 constexpr std::size_t kCompressedChunkBytes = std::size_t(256) << 10;
 
-// Feeds the scanner from a reusable buffer: an unfinished line moves to the front and the next
+// Feeds the reader from a reusable buffer: an unfinished tag moves to the front and the next
 // block is read behind it.
 class ScanBuffer
 {
 public:
-    explicit ScanBuffer(XmltvScanner &scanner)
-        : m_scanner(scanner)
+    explicit ScanBuffer(XmltvInput &input)
+        : m_input(input)
         , m_buffer(new char[XmltvScanner::maxPendingBytes + kChunkBytes + 64]) // not cleared: only read bytes are used
     {
     }
@@ -35,16 +36,16 @@ public:
     void commit(std::size_t added)
     {
         const std::size_t size = m_pending + added;
-        const std::size_t used = m_scanner.scan(m_buffer.get(), size, false);
+        const std::size_t used = m_input.feed(m_buffer.get(), size, false);
         m_pending = size - used;
         if (m_pending > 0 && used > 0)
             std::memmove(m_buffer.get(), m_buffer.get() + used, m_pending);
     }
 
-    void end() { m_scanner.scan(m_buffer.get(), m_pending, true); }
+    void end() { m_input.feed(m_buffer.get(), m_pending, true); }
 
 private:
-    XmltvScanner &m_scanner;
+    XmltvInput &m_input;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_pending = 0;
 };
@@ -121,7 +122,8 @@ EpgGuide parseXmltvGuide(const QString &path, const QDateTime &now)
         return {};
     XmltvScanner scanner(now.toMSecsSinceEpoch());
     {
-        ScanBuffer buffer(scanner);
+        XmltvInput input(scanner);
+        ScanBuffer buffer(input);
         if (isGzip(file))
             readGzip(file, buffer);
         else
@@ -164,6 +166,7 @@ QString channelMatchKey(const QString &text)
 
 XmltvGuideBuilder::XmltvGuideBuilder(const QDateTime &now)
     : m_scanner(std::make_unique<XmltvScanner>(now.toMSecsSinceEpoch()))
+    , m_input(std::make_unique<XmltvInput>(*m_scanner))
 {
 }
 
@@ -172,13 +175,13 @@ XmltvGuideBuilder::~XmltvGuideBuilder() = default;
 void XmltvGuideBuilder::feed(QByteArrayView bytes)
 {
     m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
-    const std::size_t used = m_scanner->scan(m_pending.data(), m_pending.size(), false);
+    const std::size_t used = m_input->feed(m_pending.data(), m_pending.size(), false);
     m_pending.erase(m_pending.begin(), m_pending.begin() + qsizetype(used));
 }
 
 EpgGuide XmltvGuideBuilder::finish()
 {
-    m_scanner->scan(m_pending.data(), m_pending.size(), true);
+    m_input->feed(m_pending.data(), m_pending.size(), true);
     m_pending.clear();
     return m_scanner->finish();
 }

@@ -1,6 +1,5 @@
 #include "xmltvtext.h"
 
-#include "textclassify.h"
 #include "xmltvparser.h"
 
 #include <algorithm>
@@ -218,7 +217,6 @@ std::optional<qint64> parseXmltvSeconds(std::string_view text)
 
 QString xmltvFieldText(QString text)
 {
-    text = decodeHtmlEntities(text);
     if (text.contains(u'\n') || text.contains(u'\r')) {
         QString out;
         out.reserve(text.size());

@@ -14,9 +14,8 @@ namespace zelvani {
 // Seconds since the epoch of an XMLTV time already trimmed; none when unreadable.
 std::optional<qint64> parseXmltvSeconds(std::string_view text);
 
-// A title or description as the guide shows it, from its text as XML gives it: entities
-// decoded once more (provider texts are often escaped twice), each run of white space that holds
-// a line break made one space, trimmed.
+// A title or description as the guide shows it, from its text as XML gives it (references
+// already decoded, once): each run of white space that holds a line break made one space, trimmed.
 QString xmltvFieldText(QString text);
 
 namespace xmltvtext {
