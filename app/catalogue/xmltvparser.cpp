@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace zelvani {
@@ -150,17 +151,23 @@ QString channelMatchKey(const QString &text)
     static thread_local const QRegularExpression qualityWords(QStringLiteral(
         "\\b(uhd|8k|4k|fhd|hd|sd|hevc|h265|raw|50fps|60fps|1080p?|720p?|vip|backup|local|s1|s2|s3|hq)\\b"));
     static thread_local const QRegularExpression countrySuffix(QStringLiteral("\\.(uk|us|fr|de|es|it|nl|be|ca|mx|br|pt|ar|au)$"));
-    static thread_local const QRegularExpression nonAlphanumeric(QStringLiteral("[^a-z0-9]+"));
+    const auto isLowerAscii = [](QChar c) { return c >= u'a' && c <= u'z'; };
+    const auto isSeparator = [](QChar c) { return c == u':' || c == u'|' || c == u'-' || c == u'\u2013' || c == u'\u2014'; };
 
     QString key = decodeHtmlEntities(text).toLower().trimmed();
     // The leading tags "^(?:[\|\[\(]\s*[a-z0-9\-\s]{1,10}\s*[\|\]\)]\s*)+" by hand: as a
     // regular expression a long run of spaces after an opener takes quadratic time.
     key.remove(0, textscan::leadingTagsLength(key, textscan::isAsciiSpace));
-    key.remove(countryPrefix);
-    key.replace(shortParenthesis, QStringLiteral(" "));
+    // A pattern runs only where the characters it cannot match without are there: most names
+    // skip most of them.
+    if (key.size() >= 3 && isLowerAscii(key.at(0)) && isLowerAscii(key.at(1)) && std::any_of(key.cbegin(), key.cend(), isSeparator))
+        key.remove(countryPrefix);
+    if (key.contains(u'('))
+        key.replace(shortParenthesis, QStringLiteral(" "));
     key.replace(qualityWords, QStringLiteral(" "));
-    key.remove(countrySuffix);
-    key.remove(nonAlphanumeric);
+    if (key.size() >= 3 && key.at(key.size() - 3) == u'.')
+        key.remove(countrySuffix);
+    key.removeIf([](QChar c) { return !((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')); });
     return key;
 }
 

@@ -129,9 +129,9 @@ private:
             if (g.m_field == Field::DisplayName)
                 g.addKey(channelMatchKey(QString::fromStdString(g.m_text)), g.m_channel);
             else if (g.m_field == Field::Title)
-                g.m_title = xmltvFieldText(QString::fromStdString(g.m_text));
+                g.m_title = xmltvFieldText(g.m_text);
             else
-                g.m_desc = xmltvFieldText(QString::fromStdString(g.m_text));
+                g.m_desc = xmltvFieldText(g.m_text);
             g.m_field = Field::None;
             return;
         }
@@ -375,5 +375,5 @@ TEST(XmltvElements, FieldText)
         {"\xC2\xA0 a\n b \xC2\xA0", "a b"},      {"\v\fa\f", "a"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(xmltvFieldText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(xmltvFieldText(c.in), QString::fromUtf8(c.out)) << c.in;
 }

@@ -275,6 +275,8 @@ TEST(ChannelMatchKey, ReducesNamesToTheirCore)
         {"[UK] | Sky Sports 1 FHD", "skysports1"}, {"|FR| TF1 4K", "tf1"}, {"Tom &amp; Jerry", "tomjerry"},
         {"DE – ZDF 1080p", "zdf"},      {"", ""},                         {"(HD)", ""},
         {"[ uk ]\t| 24-7 |bbc", "bbc"}, {"|abcdefghijk| bbc", "abcdefghijkbbc"},
+        {"ab-cd", "cd"},                {"tv5: Monde", "tv5monde"},       {"abcde: x", "abcdex"},
+        {".uk", ""},                    {"a.b.de", "ab"},                 {"(", ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(channelMatchKey(QString::fromUtf8(c.text)), QString::fromUtf8(c.key)) << c.text;
