@@ -1,8 +1,10 @@
 // XMLTV guide reading speed and memory on a generated 2,000-channel x 7-day guide (about 100 MB),
-// pretty-printed, gzipped, minified (the same guide without line breaks) and with one long line
-// per block (a line per channel element, a line per channel's programmes). The floor is an expat
-// SAX pass over the same file in the same run: the reader must be at least as fast on every layout.
-// Each measurement runs in a fresh child process so that its peak memory is its own.
+// pretty-printed, gzipped, minified (the same guide without line breaks), with one long line
+// per block (a line per channel element, a line per channel's programmes) and in ISO-8859-1; and
+// on a 2,000-channel x 2-day guide whose window holds most of its programmes, in UTF-8 and in
+// ISO-8859-1. The floor is an expat SAX pass over the same file in the same run: the reader must
+// be at least as fast on every one. Each measurement runs in a fresh child process so that its
+// peak memory is its own.
 #include "xmltvguidegen.h"
 #include "xmltvparser.h"
 
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -116,7 +119,7 @@ double memchrPass(const std::string &path, long long &bytes)
 // the guide costs at least. Gzip files are inflated on the way, like the reader does.
 double expatPass(const std::string &path)
 {
-    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_Parser parser = XML_ParserCreate(nullptr); // in the encoding the document declares
     XML_SetElementHandler(
         parser, [](void *, const XML_Char *, const XML_Char **) {}, [](void *, const XML_Char *) {});
     XML_SetCharacterDataHandler(parser, [](void *, const XML_Char *, int) {});
@@ -180,8 +183,30 @@ double medianOf(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// Programme elements in a plain file: what the kept count is out of.
+long long programmesIn(const std::string &path)
+{
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return 0;
+    const std::string needle = "<programme ";
+    std::string buffer(1 << 20, '\0');
+    long long count = 0;
+    std::size_t kept = 0; // bytes of the last block that could start a cut needle
+    std::size_t got;
+    while ((got = std::fread(buffer.data() + kept, 1, buffer.size() - kept, file)) > 0) {
+        const std::string_view text(buffer.data(), kept + got);
+        for (std::size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1))
+            ++count;
+        kept = std::min(text.size(), needle.size() - 1);
+        std::memmove(buffer.data(), text.data() + text.size() - kept, kept);
+    }
+    std::fclose(file);
+    return count;
+}
+
 void report(const char *name, const std::vector<Measurement> &runs, long long xmlBytes, double targetMbPerSecond,
-            double expatMedianSeconds)
+            double expatMedianSeconds, long long programmesInFile)
 {
     std::vector<double> times;
     for (const Measurement &m : runs)
@@ -197,6 +222,9 @@ void report(const char *name, const std::vector<Measurement> &runs, long long xm
     std::printf("%-6s  %7.1f MB/s best  %7.1f MB/s median  (target %.0f: %s)  %lld programmes kept in %lld channels\n",
                 name, best, median, targetMbPerSecond, median >= targetMbPerSecond ? "met" : "MISSED",
                 last.programmes, last.channels);
+    if (programmesInFile > 0)
+        std::printf("        kept %.0f%% of the %lld programmes in the file\n",
+                    100.0 * double(last.programmes) / double(programmesInFile), programmesInFile);
     std::printf("        expat SAX pass %7.1f MB/s median; reader / expat %.2fx (floor 1.00: %s)\n", expat, median / expat,
                 median >= expat ? "met" : "MISSED");
     std::printf("        peak memory +%.1f MiB over a %.1f MiB start; kept programme data %.1f MiB; ratio %.2f (target <= 2: %s)\n",
@@ -210,6 +238,7 @@ int main(int argc, char **argv)
     std::string dataDir = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath().toStdString() + "/data";
     int runs = 5;
     bool regenerate = false;
+    std::string only; // one case by name
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--data" && i + 1 < argc)
@@ -218,8 +247,10 @@ int main(int argc, char **argv)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--regenerate")
             regenerate = true;
+        else if (arg == "--case" && i + 1 < argc)
+            only = argv[++i];
         else {
-            std::fprintf(stderr, "usage: bench_xmltv [--data DIR] [--runs N] [--regenerate]\n");
+            std::fprintf(stderr, "usage: bench_xmltv [--data DIR] [--runs N] [--regenerate] [--case NAME]\n");
             return 2;
         }
     }
@@ -229,12 +260,23 @@ int main(int argc, char **argv)
     flatShape.minified = true;
     xmltvgen::Shape blockShape;
     blockShape.linePerBlock = true;
+    xmltvgen::Shape latin1Shape;
+    latin1Shape.latin1 = true;
+    xmltvgen::Shape mostShape;
+    mostShape.days = 2;
+    xmltvgen::Shape mostLatin1Shape = mostShape;
+    mostLatin1Shape.latin1 = true;
     const std::string plain = dataDir + "/guide-2000x7.xml";
     const std::string packed = plain + ".gz";
     const std::string flat = dataDir + "/guide-2000x7-minified.xml";
     const std::string block = dataDir + "/guide-2000x7-line-per-block.xml";
+    const std::string latin1 = dataDir + "/guide-2000x7-latin1.xml";
+    const std::string most = dataDir + "/guide-2000x2.xml";
+    const std::string mostLatin1 = dataDir + "/guide-2000x2-latin1.xml";
     for (const auto &[path, pathShape, gzip] : {std::tuple{plain, shape, false}, std::tuple{packed, shape, true},
-                                                std::tuple{flat, flatShape, false}, std::tuple{block, blockShape, false}}) {
+                                                std::tuple{flat, flatShape, false}, std::tuple{block, blockShape, false},
+                                                std::tuple{latin1, latin1Shape, false}, std::tuple{most, mostShape, false},
+                                                std::tuple{mostLatin1, mostLatin1Shape, false}}) {
         if (!regenerate && QFileInfo::exists(QString::fromStdString(path)))
             continue;
         std::printf("generating %s ...\n", path.c_str());
@@ -246,6 +288,8 @@ int main(int argc, char **argv)
     }
     // Three and a half days in: the kept window lies inside the guide.
     const QDateTime now = QDateTime::fromSecsSinceEpoch(shape.startSeconds + 3 * 86400 + 12 * 3600, Qt::UTC);
+    // The 30-hour window in the middle of the two days: it holds most of their programmes.
+    const QDateTime mostNow = QDateTime::fromSecsSinceEpoch(mostShape.startSeconds + 11 * 3600, Qt::UTC);
 
     long long xmlBytes = 0;
     memchrPass(plain, xmlBytes); // warms the page cache
@@ -257,20 +301,30 @@ int main(int argc, char **argv)
                 std::thread::hardware_concurrency());
     std::printf("floors this run: memchr line scan %.0f MB/s, zlib inflate %.0f MB/s of output\n",
                 double(xmlBytes) / 1e6 / scanSeconds, double(xmlBytes) / 1e6 / inflateSeconds);
+    std::printf("most: %d channels x %d days, window in the middle (now %s)\n", mostShape.channels, mostShape.days,
+                mostNow.toString(Qt::ISODate).toUtf8().constData());
 
-    const long long flatBytes = QFileInfo(QString::fromStdString(flat)).size();
-    const long long blockBytes = QFileInfo(QString::fromStdString(block)).size();
-    for (const auto &[name, path, bytes, target] : {std::tuple{"plain", plain, xmlBytes, 100.0},
-                                                    std::tuple{"gzip", packed, xmlBytes, 80.0},
-                                                    std::tuple{"flat", flat, flatBytes, 100.0},
-                                                    std::tuple{"block", block, blockBytes, 100.0}}) {
+    const auto size = [](const std::string &path) { return QFileInfo(QString::fromStdString(path)).size(); };
+    const long long mostProgrammes = programmesIn(most);
+    const std::tuple<const char *, std::string, long long, double, QDateTime, long long> cases[] = {
+        {"plain", plain, xmlBytes, 100.0, now, 0},
+        {"gzip", packed, xmlBytes, 80.0, now, 0},
+        {"flat", flat, size(flat), 100.0, now, 0},
+        {"block", block, size(block), 100.0, now, 0},
+        {"latin1", latin1, size(latin1), 100.0, now, 0},
+        {"most", most, size(most), 100.0, mostNow, mostProgrammes},
+        {"most-latin1", mostLatin1, size(mostLatin1), 100.0, mostNow, mostProgrammes},
+    };
+    for (const auto &[name, path, bytes, target, caseNow, inFile] : cases) {
+        if (!only.empty() && only != name)
+            continue;
         std::vector<Measurement> results;
         std::vector<double> expat;
         for (int run = 0; run < runs; ++run) { // taken in turns, so a busy moment hits both
-            results.push_back(measureInChild(path, now));
+            results.push_back(measureInChild(path, caseNow));
             expat.push_back(expatInChild(path));
         }
-        report(name, results, bytes, target, medianOf(expat));
+        report(name, results, bytes, target, medianOf(expat), inFile);
     }
     return 0;
 }

@@ -2,7 +2,8 @@
 
 // Writes a realistic generated XMLTV guide (pretty-printed, the usual provider layout):
 // channels x days of programmes of 20 to 205 minutes with titles, sub-titles, descriptions
-// (some with entities and non-ASCII text), categories, episode numbers and icons.
+// (some with entities and non-ASCII text), categories, episode numbers and icons; in UTF-8 or
+// ISO-8859-1.
 
 #include <zlib.h>
 
@@ -21,7 +22,25 @@ struct Shape {
     // One long line per block, as guide editors write them: each channel element on a line of its
     // own, and each channel's programmes together on one line.
     bool linePerBlock = false;
+    // Declared and written as ISO-8859-1 (every character of the generated texts is in it).
+    bool latin1 = false;
 };
+
+// UTF-8 to ISO-8859-1, for texts that only hold characters of it.
+inline std::string toLatin1(const char *data, std::size_t size)
+{
+    std::string out;
+    out.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (c >= 0xC0 && i + 1 < size) {
+            out += char(((c & 0x1F) << 6) | (static_cast<unsigned char>(data[++i]) & 0x3F));
+            continue;
+        }
+        out += char(c);
+    }
+    return out;
+}
 
 // Drops line breaks and the indentation after them; pieces always end at a line break.
 inline std::string minify(const char *data, std::size_t size)
@@ -81,11 +100,17 @@ template<typename Sink>
 void generate(const Shape &shape, Sink &&rawSink)
 {
     const bool flat = shape.minified || shape.linePerBlock;
+    const auto encodedSink = [&](const char *data, std::size_t size) {
+        if (!shape.latin1)
+            return rawSink(data, size);
+        const std::string text = toLatin1(data, size);
+        rawSink(text.data(), text.size());
+    };
     const auto sink = [&](const char *data, std::size_t size) {
         if (!flat)
-            return rawSink(data, size);
+            return encodedSink(data, size);
         const std::string text = minify(data, size);
-        rawSink(text.data(), text.size());
+        encodedSink(text.data(), text.size());
     };
     // The end of a block in the one-line-per-block layout (nothing in the others).
     const auto endBlock = [&](std::string &out) {
@@ -104,8 +129,8 @@ void generate(const Shape &shape, Sink &&rawSink)
     static const char *const kCountries[] = {"uk", "us", "fr", "de", "es", "it", "nl", "pt"};
     std::string out;
     out.reserve(1 << 20);
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n"
-           "<tv generator-info-name=\"bench-generator\">\n";
+    out += shape.latin1 ? "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out += "<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv generator-info-name=\"bench-generator\">\n";
     for (int c = 0; c < shape.channels; ++c) {
         const std::string id = "channel" + std::to_string(c) + "." + kCountries[c % 8];
         out += "  <channel id=\"" + id + "\">\n    <display-name lang=\"en\">" + kCountries[c % 8]

@@ -56,7 +56,13 @@ qsizetype widenAscii(const uchar *in, qsizetype size, char16_t *out)
 } // namespace
 
 TextArena::TextArena(qsizetype blockChars)
+    : TextArena(blockChars, blockChars)
+{
+}
+
+TextArena::TextArena(qsizetype blockChars, qsizetype largestBlockChars)
     : m_blockChars(qMax<qsizetype>(blockChars, 64)),
+      m_largestBlockChars(qMax(largestBlockChars, m_blockChars)),
       // Stateless and reset before each text: every text is decoded on its own, as QString::fromUtf8 does.
       m_decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless),
       m_decoderKeepMark(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
@@ -66,6 +72,8 @@ TextArena::TextArena(qsizetype blockChars)
 void TextArena::newBlock()
 {
     constexpr qsizetype hugePageChars = (qsizetype(2) << 20) / qsizetype(sizeof(char16_t));
+    if (m_block.data())
+        m_blockChars = qMin(m_blockChars * 2, m_largestBlockChars);
     m_block = m_blockChars >= hugePageChars ? allocateAlignedBlock(m_blockChars) : allocateBlock(m_blockChars);
     m_used = 0;
     m_capacity = m_blockChars;

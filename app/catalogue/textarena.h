@@ -23,6 +23,9 @@ public:
     static constexpr qsizetype DefaultBlockChars = qsizetype(4) << 20;
 
     explicit TextArena(qsizetype blockChars = DefaultBlockChars);
+    // Blocks that start at `blockChars` and double up to `largestBlockChars`: a few texts take
+    // little room, many still get big blocks.
+    TextArena(qsizetype blockChars, qsizetype largestBlockChars);
     TextArena(const TextArena &) = delete;
     TextArena &operator=(const TextArena &) = delete;
 
@@ -40,6 +43,7 @@ private:
     void newBlock();
 
     qsizetype m_blockChars;
+    qsizetype m_largestBlockChars;
     QString::DataPointer m_block; // holds one reference while the arena lives
     qsizetype m_used = 0;
     qsizetype m_capacity = 0;

@@ -2,6 +2,7 @@
 
 #include "textclassify.h"
 #include "textscan.h"
+#include "xmltvinput.h"
 #include "xmltvscanner.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace zelvani {
@@ -18,13 +20,13 @@ namespace {
 constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
 constexpr std::size_t kCompressedChunkBytes = std::size_t(256) << 10;
 
-// Feeds the scanner from a reusable buffer: an unfinished line moves to the front and the next
+// Feeds the reader from a reusable buffer: an unfinished tag moves to the front and the next
 // block is read behind it.
 class ScanBuffer
 {
 public:
-    explicit ScanBuffer(XmltvScanner &scanner)
-        : m_scanner(scanner)
+    explicit ScanBuffer(XmltvInput &input)
+        : m_input(input)
         , m_buffer(new char[XmltvScanner::maxPendingBytes + kChunkBytes + 64]) // not cleared: only read bytes are used
     {
     }
@@ -35,16 +37,16 @@ public:
     void commit(std::size_t added)
     {
         const std::size_t size = m_pending + added;
-        const std::size_t used = m_scanner.scan(m_buffer.get(), size, false);
+        const std::size_t used = m_input.feed(m_buffer.get(), size, false);
         m_pending = size - used;
         if (m_pending > 0 && used > 0)
             std::memmove(m_buffer.get(), m_buffer.get() + used, m_pending);
     }
 
-    void end() { m_scanner.scan(m_buffer.get(), m_pending, true); }
+    void end() { m_input.feed(m_buffer.get(), m_pending, true); }
 
 private:
-    XmltvScanner &m_scanner;
+    XmltvInput &m_input;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_pending = 0;
 };
@@ -121,7 +123,8 @@ EpgGuide parseXmltvGuide(const QString &path, const QDateTime &now)
         return {};
     XmltvScanner scanner(now.toMSecsSinceEpoch());
     {
-        ScanBuffer buffer(scanner);
+        XmltvInput input(scanner);
+        ScanBuffer buffer(input);
         if (isGzip(file))
             readGzip(file, buffer);
         else
@@ -148,22 +151,29 @@ QString channelMatchKey(const QString &text)
     static thread_local const QRegularExpression qualityWords(QStringLiteral(
         "\\b(uhd|8k|4k|fhd|hd|sd|hevc|h265|raw|50fps|60fps|1080p?|720p?|vip|backup|local|s1|s2|s3|hq)\\b"));
     static thread_local const QRegularExpression countrySuffix(QStringLiteral("\\.(uk|us|fr|de|es|it|nl|be|ca|mx|br|pt|ar|au)$"));
-    static thread_local const QRegularExpression nonAlphanumeric(QStringLiteral("[^a-z0-9]+"));
+    const auto isLowerAscii = [](QChar c) { return c >= u'a' && c <= u'z'; };
+    const auto isSeparator = [](QChar c) { return c == u':' || c == u'|' || c == u'-' || c == u'\u2013' || c == u'\u2014'; };
 
     QString key = decodeHtmlEntities(text).toLower().trimmed();
     // The leading tags "^(?:[\|\[\(]\s*[a-z0-9\-\s]{1,10}\s*[\|\]\)]\s*)+" by hand: as a
     // regular expression a long run of spaces after an opener takes quadratic time.
     key.remove(0, textscan::leadingTagsLength(key, textscan::isAsciiSpace));
-    key.remove(countryPrefix);
-    key.replace(shortParenthesis, QStringLiteral(" "));
+    // A pattern runs only where the characters it cannot match without are there: most names
+    // skip most of them.
+    if (key.size() >= 3 && isLowerAscii(key.at(0)) && isLowerAscii(key.at(1)) && std::any_of(key.cbegin(), key.cend(), isSeparator))
+        key.remove(countryPrefix);
+    if (key.contains(u'('))
+        key.replace(shortParenthesis, QStringLiteral(" "));
     key.replace(qualityWords, QStringLiteral(" "));
-    key.remove(countrySuffix);
-    key.remove(nonAlphanumeric);
+    if (key.size() >= 3 && key.at(key.size() - 3) == u'.')
+        key.remove(countrySuffix);
+    key.removeIf([](QChar c) { return !((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')); });
     return key;
 }
 
 XmltvGuideBuilder::XmltvGuideBuilder(const QDateTime &now)
     : m_scanner(std::make_unique<XmltvScanner>(now.toMSecsSinceEpoch()))
+    , m_input(std::make_unique<XmltvInput>(*m_scanner))
 {
 }
 
@@ -172,13 +182,13 @@ XmltvGuideBuilder::~XmltvGuideBuilder() = default;
 void XmltvGuideBuilder::feed(QByteArrayView bytes)
 {
     m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
-    const std::size_t used = m_scanner->scan(m_pending.data(), m_pending.size(), false);
+    const std::size_t used = m_input->feed(m_pending.data(), m_pending.size(), false);
     m_pending.erase(m_pending.begin(), m_pending.begin() + qsizetype(used));
 }
 
 EpgGuide XmltvGuideBuilder::finish()
 {
-    m_scanner->scan(m_pending.data(), m_pending.size(), true);
+    m_input->feed(m_pending.data(), m_pending.size(), true);
     m_pending.clear();
     return m_scanner->finish();
 }

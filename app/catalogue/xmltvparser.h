@@ -1,7 +1,8 @@
 #pragma once
 
-// XMLTV guide reading: a streaming line scanner over the (optionally gzipped) cached guide file.
-// It keeps only the programmes of a window around now (2 hours back, 28 hours ahead).
+// XMLTV guide reading: a streaming element reader over the (optionally gzipped) cached guide file,
+// in the encoding the document declares. It keeps only the programmes of a window around now
+// (2 hours back, 28 hours ahead).
 
 #include "epgguide.h"
 
@@ -15,6 +16,7 @@
 
 namespace zelvani {
 
+class XmltvInput;
 class XmltvScanner;
 
 // Never fails: a missing file gives an empty guide, a read error or a truncated file gives the
@@ -42,6 +44,7 @@ public:
 
 private:
     std::unique_ptr<XmltvScanner> m_scanner;
+    std::unique_ptr<XmltvInput> m_input;
     std::vector<char> m_pending;
 };
 

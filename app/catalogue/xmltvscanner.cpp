@@ -73,6 +73,8 @@ const char *findText(const char *p, const char *end, std::string_view text)
 XmltvScanner::XmltvScanner(qint64 nowMs)
     : m_windowStartMs(nowMs - kWindowBackMs)
     , m_windowEndMs(nowMs + kWindowAheadMs)
+    // Small blocks for a small guide, blocks on huge pages for a big one.
+    , m_texts(qsizetype(16) << 10, TextArena::DefaultBlockChars)
 {
 }
 
@@ -370,10 +372,10 @@ void XmltvScanner::fieldEnd()
             addKey(channelMatchKey(fromUtf8(m_text)), m_channel);
             break;
         case Field::Title:
-            m_title = xmltvFieldText(fromUtf8(m_text));
+            m_title = xmltvFieldText(m_text, m_texts);
             break;
         case Field::Description:
-            m_description = xmltvFieldText(fromUtf8(m_text));
+            m_description = xmltvFieldText(m_text, m_texts);
             break;
         case Field::None:
             break;
@@ -394,7 +396,7 @@ int XmltvScanner::bucketFor(std::string_view rawChannel)
         return -1;
     auto it = m_bucketById.constFind(id);
     if (it == m_bucketById.cend()) {
-        m_buckets.push_back(Bucket{id, {}});
+        m_buckets.push_back(Bucket{id, {}, 0, true});
         it = m_bucketById.insert(id, int(m_buckets.size() - 1));
     }
     m_lastRawChannel.assign(rawChannel);
@@ -405,9 +407,12 @@ int XmltvScanner::bucketFor(std::string_view rawChannel)
 void XmltvScanner::finishProgramme()
 {
     if (!m_title.isEmpty()) {
-        m_buckets[std::size_t(m_bucket)].programmes.append(
-            EpgProgramme{m_title, m_description, QDateTime::fromMSecsSinceEpoch(m_startMs, Qt::UTC),
-                         QDateTime::fromMSecsSinceEpoch(m_stopMs, Qt::UTC)});
+        Bucket &bucket = m_buckets[std::size_t(m_bucket)];
+        bucket.inOrder = bucket.inOrder && m_startMs >= bucket.lastStartMs;
+        bucket.lastStartMs = m_startMs;
+        bucket.programmes.append(EpgProgramme{std::move(m_title), std::move(m_description),
+                                              QDateTime::fromMSecsSinceEpoch(m_startMs, Qt::UTC),
+                                              QDateTime::fromMSecsSinceEpoch(m_stopMs, Qt::UTC)});
         ++m_count;
     }
     resetProgramme();
@@ -434,8 +439,9 @@ EpgGuide XmltvScanner::finish()
     for (Bucket &bucket : m_buckets) {
         if (bucket.programmes.isEmpty())
             continue; // a channel whose programmes were all skipped has no list
-        std::sort(bucket.programmes.begin(), bucket.programmes.end(),
-                  [](const EpgProgramme &a, const EpgProgramme &b) { return a.start < b.start; });
+        if (!bucket.inOrder) // guides mostly list a channel's programmes in order already
+            std::sort(bucket.programmes.begin(), bucket.programmes.end(),
+                      [](const EpgProgramme &a, const EpgProgramme &b) { return a.start < b.start; });
         guide.programmesByChannel.insert(bucket.channelId, std::move(bucket.programmes));
     }
     guide.channelIdByKey = std::move(m_channelIdByKey);

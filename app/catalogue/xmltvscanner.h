@@ -9,6 +9,7 @@
 // fields it reads, it only hops from one "<" to the next.
 
 #include "epgguide.h"
+#include "textarena.h"
 #include "xmltvtext.h"
 
 #include <QHash>
@@ -49,6 +50,8 @@ private:
     struct Bucket {
         QString channelId;
         QList<EpgProgramme> programmes;
+        qint64 lastStartMs = 0;
+        bool inOrder = true; // the programmes came by start
     };
 
     // One markup item at `p` (which points at "<"): how far it goes, or nullptr when the data
@@ -91,6 +94,7 @@ private:
     std::string m_text;             // the field's text, as XML gives it up to m_segmentStart
     std::size_t m_segmentStart = 0; // where the text after the last markup begins
 
+    TextArena m_texts; // the titles and descriptions, in shared blocks
     std::string m_lastRawChannel;
     int m_lastBucket = -1;
     std::vector<Bucket> m_buckets;

@@ -1,20 +1,16 @@
 #include "xmltvtext.h"
 
-#include "textclassify.h"
+#include "textarena.h"
 #include "xmltvparser.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zelvani {
 
 namespace xmltvtext {
 
 namespace {
-
-bool isAsciiSpace(char c)
-{
-    return isXmlSpace(c) || c == '\v' || c == '\f';
-}
 
 std::string_view trimAscii(std::string_view text)
 {
@@ -23,25 +19,6 @@ std::string_view trimAscii(std::string_view text)
     while (!text.empty() && isAsciiSpace(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-void appendUtf8(std::string &out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 bool isXmlChar(char32_t c)
@@ -54,9 +31,10 @@ bool isXmlChar(char32_t c)
 // none for anything XML does not define (left as written).
 std::optional<std::pair<char32_t, std::size_t>> xmlReference(std::string_view text, std::size_t at)
 {
-    const std::size_t semicolon = text.find(';', at + 1);
-    if (semicolon == std::string_view::npos || semicolon - at > 12)
+    const std::size_t found = text.substr(at + 1, 12).find(';');
+    if (found == std::string_view::npos)
         return std::nullopt;
+    const std::size_t semicolon = at + 1 + found;
     const std::string_view name = text.substr(at + 1, semicolon - at - 1);
     const std::size_t length = semicolon - at + 1;
     static constexpr std::pair<std::string_view, char32_t> named[] = {
@@ -104,18 +82,25 @@ void decodeXmlReferences(std::string &text, std::size_t from)
     std::size_t at = text.find('&', from);
     if (at == std::string::npos)
         return;
-    std::string out(text, 0, at);
-    while (at < text.size()) {
-        if (text[at] == '&') {
-            if (const auto reference = xmlReference(text, at)) {
-                appendUtf8(out, reference->first);
-                at += reference->second;
-                continue;
-            }
+    // In place: a character never takes more bytes than the reference that names it, so what is
+    // written stays behind what is still to be read.
+    char *const bytes = text.data();
+    const std::size_t size = text.size();
+    std::size_t out = at;
+    while (at < size) {
+        if (const auto reference = xmlReference(std::string_view(bytes, size), at)) {
+            out = std::size_t(putUtf8(bytes + out, reference->first) - bytes);
+            at += reference->second;
+        } else {
+            bytes[out++] = bytes[at++];
         }
-        out += text[at++];
+        const void *next = std::memchr(bytes + at, '&', size - at);
+        const std::size_t stop = next ? std::size_t(static_cast<const char *>(next) - bytes) : size;
+        std::memmove(bytes + out, bytes + at, stop - at);
+        out += stop - at;
+        at = stop;
     }
-    text = std::move(out);
+    text.resize(out);
 }
 
 QString attributeText(std::string_view raw)
@@ -146,6 +131,45 @@ QString channelIdFrom(std::string_view raw)
 } // namespace xmltvtext
 
 namespace {
+
+using xmltvtext::isAsciiSpace;
+using xmltvtext::isXmlSpace;
+
+// In place: each run of white space that holds a line break made one space, ASCII white space
+// trimmed at both ends (other white space is left to QString::trimmed).
+void collapseFieldSpace(std::string &text)
+{
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && isAsciiSpace(text[begin]))
+        ++begin;
+    while (end > begin && isAsciiSpace(text[end - 1]))
+        --end;
+    const bool lineBreak = std::memchr(text.data() + begin, '\n', end - begin) || std::memchr(text.data() + begin, '\r', end - begin);
+    if (lineBreak) {
+        std::size_t out = 0;
+        for (std::size_t i = begin; i < end;) {
+            if (!isXmlSpace(text[i])) {
+                text[out++] = text[i++];
+                continue;
+            }
+            std::size_t j = i;
+            bool lineBreak = false;
+            for (; j < end && isXmlSpace(text[j]); ++j)
+                lineBreak = lineBreak || text[j] == '\n' || text[j] == '\r';
+            if (lineBreak) {
+                text[out++] = ' ';
+            } else {
+                std::memmove(text.data() + out, text.data() + i, j - i);
+                out += j - i;
+            }
+            i = j;
+        }
+        text.resize(out);
+        return;
+    }
+    text.erase(end);
+    text.erase(0, begin);
+}
 
 int digit(char c)
 {
@@ -216,34 +240,20 @@ std::optional<qint64> parseXmltvSeconds(std::string_view text)
     return seconds;
 }
 
-QString xmltvFieldText(QString text)
+QString xmltvFieldText(std::string &utf8, TextArena &arena)
 {
-    text = decodeHtmlEntities(text);
-    if (text.contains(u'\n') || text.contains(u'\r')) {
-        QString out;
-        out.reserve(text.size());
-        for (qsizetype i = 0; i < text.size();) {
-            const QChar c = text[i];
-            if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') {
-                out += c;
-                ++i;
-                continue;
-            }
-            qsizetype j = i;
-            bool lineBreak = false;
-            while (j < text.size() && (text[j] == u' ' || text[j] == u'\t' || text[j] == u'\n' || text[j] == u'\r')) {
-                lineBreak = lineBreak || text[j] == u'\n' || text[j] == u'\r';
-                ++j;
-            }
-            if (lineBreak)
-                out += u' ';
-            else
-                out += QStringView(text).sliced(i, j - i);
-            i = j;
-        }
-        text = std::move(out);
-    }
-    return text.trimmed();
+    collapseFieldSpace(utf8);
+    QString text = arena.fromUtf8(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
+    if (!text.isEmpty() && (text.at(0).isSpace() || text.at(text.size() - 1).isSpace()))
+        text = text.trimmed(); // white space beyond ASCII at an end
+    return text;
+}
+
+QString xmltvFieldText(std::string_view utf8)
+{
+    std::string text(utf8);
+    TextArena arena(64);
+    return xmltvFieldText(text, arena);
 }
 
 } // namespace zelvani

@@ -14,10 +14,13 @@ namespace zelvani {
 // Seconds since the epoch of an XMLTV time already trimmed; none when unreadable.
 std::optional<qint64> parseXmltvSeconds(std::string_view text);
 
-// A title or description as the guide shows it, from its text as XML gives it: entities
-// decoded once more (provider texts are often escaped twice), each run of white space that holds
-// a line break made one space, trimmed.
-QString xmltvFieldText(QString text);
+class TextArena;
+
+// A title or description as the guide shows it, from its UTF-8 text as XML gives it (references
+// already decoded, once): each run of white space that holds a line break made one space, trimmed.
+QString xmltvFieldText(std::string_view utf8);
+// The same, reworking `utf8` in place, with the characters in `arena`.
+QString xmltvFieldText(std::string &utf8, TextArena &arena);
 
 namespace xmltvtext {
 
@@ -34,6 +37,32 @@ inline char lowerAscii(char c)
 inline QString fromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+inline bool isAsciiSpace(char c)
+{
+    return isXmlSpace(c) || c == '\v' || c == '\f';
+}
+
+// Writes `c` as UTF-8 at `out`; answers where it ends.
+inline char *putUtf8(char *out, char32_t c)
+{
+    if (c < 0x80) {
+        *out++ = char(c);
+    } else if (c < 0x800) {
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3F));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
+    }
+    return out;
 }
 
 // Decodes the XML references of text[from..] in place (the text only gets shorter); anything XML

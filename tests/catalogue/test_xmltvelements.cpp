@@ -1,9 +1,10 @@
 // The guide reader reads elements, not lines: the same guide in any layout gives the same guide,
 // and on a well-formed guide that is what an XML parser (expat) gives for the fields it reads.
-#include "xmltvparser.h"
+#include "guidetestsupport.h"
 #include "xmltvscanner.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <expat.h>
@@ -13,19 +14,10 @@
 #include <algorithm>
 #include <random>
 
-namespace zelvani {
-void PrintTo(const EpgProgramme &p, std::ostream *out)
-{
-    *out << '"' << p.title.left(40).toStdString() << "\" / \"" << p.description.left(40).toStdString() << "\" @"
-         << p.start.toString(Qt::ISODate).toStdString();
-}
-} // namespace zelvani
-
 using namespace zelvani;
+using namespace guidetest;
 
 namespace {
-
-const QDateTime kNow = QDateTime(QDate(2024, 5, 10), QTime(12, 0), Qt::UTC);
 
 EpgGuide read(const QByteArray &xml)
 {
@@ -42,13 +34,6 @@ QStringList titles(const EpgGuide &guide, const QString &channel = QStringLitera
     return result;
 }
 
-void expectSameGuide(const EpgGuide &actual, const EpgGuide &expected, const std::string &what)
-{
-    EXPECT_EQ(actual.programmeCount, expected.programmeCount) << what;
-    EXPECT_EQ(actual.programmesByChannel, expected.programmesByChannel) << what;
-    EXPECT_EQ(actual.channelIdByKey, expected.channelIdByKey) << what;
-}
-
 // ---- the reference: an expat pass that keeps the same fields under the same rules ----
 
 class ExpatGuide
@@ -56,7 +41,7 @@ class ExpatGuide
 public:
     EpgGuide parse(const QByteArray &xml)
     {
-        XML_Parser parser = XML_ParserCreate("UTF-8");
+        XML_Parser parser = XML_ParserCreate(nullptr); // in the encoding the document declares
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &ExpatGuide::onStart, &ExpatGuide::onEnd);
         XML_SetCharacterDataHandler(parser, &ExpatGuide::onText);
@@ -131,7 +116,7 @@ private:
     {
         auto &g = *static_cast<ExpatGuide *>(self);
         if (g.m_field != Field::None)
-            g.m_text += QString::fromUtf8(text, length);
+            g.m_text.append(text, std::size_t(length));
     }
 
     static void onEnd(void *self, const XML_Char *name)
@@ -142,7 +127,7 @@ private:
             if (g.m_fieldDepth-- > 0)
                 return;
             if (g.m_field == Field::DisplayName)
-                g.addKey(channelMatchKey(g.m_text), g.m_channel);
+                g.addKey(channelMatchKey(QString::fromStdString(g.m_text)), g.m_channel);
             else if (g.m_field == Field::Title)
                 g.m_title = xmltvFieldText(g.m_text);
             else
@@ -169,7 +154,7 @@ private:
     QString m_title, m_desc;
     Field m_field = Field::None;
     int m_fieldDepth = 0;
-    QString m_text;
+    std::string m_text; // UTF-8, as expat gives it
 };
 
 // ---- layouts ----
@@ -282,7 +267,7 @@ QByteArray trickyGuide()
            "    <desc>Line&#10;break</desc>\n"
            "  </programme>\n"
            "  <programme start=\"20240510120000 +0000\" stop=\"20240510130000 +0000\" channel=\"c&amp;d\">"
-           "<title>Double  space and\ttab stay</title></programme>\n"
+           "<title>Double  space and\ttab stay</title><desc>\xC2\xA0 ends beyond ASCII\xC2\xA0</desc></programme>\n"
            "  <programme start=\"20240601120000 +0000\" stop=\"20240601130000 +0000\" channel=\"svt1.se\">"
            "<title>Outside the window</title></programme>\n"
            "  <?pi <programme> ?>\n"
@@ -348,13 +333,34 @@ TEST(XmltvElements, EveryLayoutGivesWhatAnXmlParserGives)
             expectSameGuide(ExpatGuide().parse(xml), expected, what + " (expat)");
             expectSameGuide(read(xml), expected, what);
             // Cut anywhere, read the same.
-            XmltvGuideBuilder chunked(kNow);
-            for (qsizetype at = 0; at < xml.size(); at += 37)
-                chunked.feed(QByteArrayView(xml).sliced(at, std::min<qsizetype>(37, xml.size() - at)));
-            expectSameGuide(chunked.finish(), expected, what + " in chunks");
+            expectSameGuide(readInPieces(xml, 37), expected, what + " in chunks");
         }
     }
     EXPECT_FALSE(oneLine(generatedGuide()).contains("\n<"));
+}
+
+TEST(XmltvElements, EveryEncodingGivesWhatAnXmlParserGives)
+{
+    const QString text = QString::fromUtf8(trickyGuide());
+    const auto declaring = [&text](const char *encoding) {
+        return QString(text).replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"%1\"").arg(encoding));
+    };
+    const auto withMark = [](QStringConverter::Encoding encoding, const QString &xml) -> QByteArray {
+        return QStringEncoder(encoding, QStringConverter::Flag::WriteBom).encode(xml);
+    };
+    const std::pair<const char *, QByteArray> encodings[] = {
+        {"ISO-8859-1", declaring("ISO-8859-1").toLatin1()},
+        {"UTF-16 LE", withMark(QStringConverter::Utf16LE, declaring("UTF-16"))},
+        {"UTF-16 BE", withMark(QStringConverter::Utf16BE, declaring("UTF-16"))},
+    };
+    const EpgGuide original = read(trickyGuide());
+    for (const auto &[name, xml] : encodings) {
+        const EpgGuide expected = ExpatGuide().parse(xml);
+        expectSameGuide(expected, original, std::string(name) + " (expat)");
+        expectSameGuide(read(xml), expected, name);
+        for (qsizetype piece : {1, 3, 37})
+            expectSameGuide(readInPieces(xml, piece), expected, std::string(name) + " in pieces of " + std::to_string(piece));
+    }
 }
 
 TEST(XmltvElements, FieldText)
@@ -365,8 +371,9 @@ TEST(XmltvElements, FieldText)
     };
     const Case cases[] = {
         {"Sportnytt\n\t\tLIVE", "Sportnytt LIVE"}, {"  a \r\n b  ", "a b"}, {"a  b\tc", "a  b\tc"},
-        {"Tom &amp; Jerry", "Tom & Jerry"},       {"x&#10;y", "x y"},     {"", ""},
+        {"Tom &amp; Jerry", "Tom &amp; Jerry"},   {"x&#10;y", "x&#10;y"}, {"", ""}, // decoded already: not again
+        {"\xC2\xA0 a\n b \xC2\xA0", "a b"},      {"\v\fa\f", "a"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(xmltvFieldText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(xmltvFieldText(c.in), QString::fromUtf8(c.out)) << c.in;
 }

@@ -1,5 +1,5 @@
+#include "guidetestsupport.h"
 #include "testhttpserver.h"
-#include "xmltvparser.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,19 +8,10 @@
 
 #include <random>
 
-namespace zelvani {
-// Keeps failure output short.
-void PrintTo(const EpgProgramme &p, std::ostream *out)
-{
-    *out << p.title.left(40).toStdString() << " @" << p.start.toString(Qt::ISODate).toStdString();
-}
-} // namespace zelvani
-
 using namespace zelvani;
+using namespace guidetest;
 
 namespace {
-
-const QDateTime kNow = QDateTime(QDate(2024, 5, 10), QTime(12, 0), Qt::UTC);
 
 QDateTime utc(int day, int hour, int minute, int second = 0)
 {
@@ -85,13 +76,6 @@ QByteArray gzip(const QByteArray &data)
     return TestHttpServer::gzipBytes(data);
 }
 
-void expectSameGuide(const EpgGuide &actual, const EpgGuide &expected, const char *what)
-{
-    EXPECT_EQ(actual.programmeCount, expected.programmeCount) << what;
-    EXPECT_EQ(actual.programmesByChannel, expected.programmesByChannel) << what;
-    EXPECT_EQ(actual.channelIdByKey, expected.channelIdByKey) << what;
-}
-
 QStringList titles(const EpgGuide &guide, const QString &channel)
 {
     QStringList result;
@@ -148,12 +132,8 @@ TEST_F(XmltvParserTest, LayoutAndChunkingDoNotChangeTheGuide)
     expectSameGuide(parseXmltvGuide(write(gzip(pretty.left(900)) + gzip(pretty.mid(900)), QStringLiteral("m.gz")), kNow),
                     expected, "two gzip members");
     for (const QByteArray &layout : {pretty, minified(pretty)})
-        for (qsizetype chunk : {1, 3, 7, 64}) {
-            XmltvGuideBuilder builder(kNow);
-            for (qsizetype at = 0; at < layout.size(); at += chunk)
-                builder.feed(QByteArrayView(layout).sliced(at, qMin(chunk, layout.size() - at)));
-            expectSameGuide(builder.finish(), expected, "chunked");
-        }
+        for (qsizetype chunk : {1, 3, 7, 64})
+            expectSameGuide(readInPieces(layout, chunk), expected, "chunked");
 }
 
 TEST_F(XmltvParserTest, WindowEdgesAreInclusive)
@@ -189,7 +169,7 @@ TEST_F(XmltvParserTest, SkipsProgrammesItCannotRead)
         {"empty channel element", "<channel id=\"c\"/>\n<programme start=\"20240510120000\" stop=\"20240510130000\" "
                                   "channel=\"c\">\n<title>T</title>\n</programme>\n", {QStringLiteral("T")}},
         {"surrogate entity kept", "<programme start=\"20240510120000\" stop=\"20240510130000\" channel=\"c\">"
-                                  "<title>A &#55357; &#0; &amp;lt;</title></programme>", {QStringLiteral("A &#55357; &#0; <")}},
+                                  "<title>A &#55357; &#0; &amp;lt;</title></programme>", {QStringLiteral("A &#55357; &#0; &lt;")}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(titles(parse("<tv>\n" + c.xml + "</tv>\n"), QStringLiteral("c")), c.titles) << c.name;
@@ -295,6 +275,8 @@ TEST(ChannelMatchKey, ReducesNamesToTheirCore)
         {"[UK] | Sky Sports 1 FHD", "skysports1"}, {"|FR| TF1 4K", "tf1"}, {"Tom &amp; Jerry", "tomjerry"},
         {"DE – ZDF 1080p", "zdf"},      {"", ""},                         {"(HD)", ""},
         {"[ uk ]\t| 24-7 |bbc", "bbc"}, {"|abcdefghijk| bbc", "abcdefghijkbbc"},
+        {"ab-cd", "cd"},                {"tv5: Monde", "tv5monde"},       {"abcde: x", "abcdex"},
+        {".uk", ""},                    {"a.b.de", "ab"},                 {"(", ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(channelMatchKey(QString::fromUtf8(c.text)), QString::fromUtf8(c.key)) << c.text;
