@@ -98,7 +98,25 @@ AppPopup {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             clip: true
-            boundsBehavior: Flickable.StopAtBounds
+            // Pulled down at its top, the list drags the sheet as the handle does: the pull past
+            // the top shows as an overshoot (half the pointer's travel, the toolkit's resistance
+            // past the bounds) while the list itself stays put.
+            boundsBehavior: Flickable.DragOverBounds
+            boundsMovement: Flickable.StopAtBounds
+            property real pullStartFraction: 0
+            readonly property real pulled: Math.max(0, -2 * list.verticalOvershoot)
+            onDraggingChanged: {
+                if (list.dragging)
+                    list.pullStartFraction = sheet.fraction
+                else if (sheet.fraction <= sheet.minFraction && list.pulled > sheet.areaHeight * 0.08)
+                    sheet.close()
+            }
+            onPulledChanged: {
+                if (!list.dragging)
+                    return
+                const wanted = list.pullStartFraction - list.pulled / sheet.areaHeight
+                sheet.fraction = Math.max(sheet.minFraction, Math.min(sheet.maxFraction, wanted))
+            }
             model: sheet.rows
             delegate: FocusableCard {
                 required property var modelData

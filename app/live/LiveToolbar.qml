@@ -43,7 +43,9 @@ Item {
             }
             FilterPill {
                 objectName: "categoryPill"
-                visible: !toolbar.withColumn
+                // Beside the category column too while custom filters exist: their chips live in
+                // the category picker only.
+                visible: !toolbar.withColumn || toolbar.live.customFilterChips.length > 0
                 anchors.verticalCenter: parent.verticalCenter
                 glyph: Icons.category
                 label: toolbar.live.categoryLabel

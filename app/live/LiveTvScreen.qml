@@ -73,6 +73,8 @@ FocusScope {
     function reset() {
         toolbar.clearSearch()
         live.resetFilters()
+        // Back to its first chip, placed where the chips really lie (their widths changed).
+        regionChips.positionViewAtBeginning()
     }
     function pushChannelPage(channel, channels) {
         screen.channelPageUp = true

@@ -3,7 +3,8 @@ import Zelvani.Controls
 import Zelvani.Playback
 
 // A movie or an episode over the whole window: previous/next through the watched version's
-// episodes, "Episode n of m" under the title, and a version chip that opens the version sheet.
+// episodes, "Episode n of m" under the title, a version chip that opens the version sheet, and
+// "Save" for the playing entry.
 FocusScope {
     id: page
     // A PlaylistEntry, a QList<PlaylistEntry> and a QList<VersionChoice> from the details page.
@@ -13,6 +14,8 @@ FocusScope {
     property bool preferHls: false
     // Told the position of a version the user switched to.
     property var versionChangedHandler: null
+    // The home shell (favouriteIdsValue, toggleFavouriteId): "Save" reads its current set.
+    property QtObject shell: null
 
     focus: true
     Rectangle { anchors.fill: parent; color: "black" }
@@ -22,8 +25,10 @@ FocusScope {
         entry: page.entry
         entries: page.entries
         versionChoices: page.versionChoices
+        favouriteIds: page.shell ? page.shell.favouriteIdsValue : undefined
         Component.onCompleted: playerState.start()
         onVersionChanged: (position) => { if (page.versionChangedHandler) page.versionChangedHandler(position) }
+        onToggleFavouriteRequested: (id) => { if (page.shell) page.shell.toggleFavouriteId(id) }
     }
 
     PlayerView {
@@ -32,12 +37,14 @@ FocusScope {
         anchors.fill: parent
         focus: true
         entry: playerState.currentEntry
+        isFavourite: playerState.isFavourite
         preferHls: page.preferHls
         autoPlay: true
         standalone: true
         subtitle: playerState.subtitle
         overlayActions: playerState.showVersionChip ? [versionChip] : []
         backHandler: () => Routes.pop()
+        toggleFavouriteHandler: page.shell ? (() => playerState.toggleFavourite()) : null
         previousHandler: playerState.hasPrevious ? (() => playerState.previous()) : null
         nextHandler: playerState.hasNext ? (() => playerState.next()) : null
     }

@@ -108,13 +108,17 @@ FocusScope {
 
     // 3. Buffering.
     PlayerSpinner {
+        id: spinner
         anchors.centerIn: parent
         visible: ui.viewState.buffering && ui.viewState.errorText.length === 0
     }
 
-    // 4. On-screen message.
+    // 4. On-screen message: above the centre Play and the spinner, so neither hides it.
     Rectangle {
-        anchors.centerIn: parent
+        objectName: "osdMessage"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenterOffset: -((ui.short_ ? spinner.height / 2 + 8 : centrePlay.height / 2 + 12) + height / 2)
         visible: ui.viewState.osdText.length > 0
         width: osdRow.implicitWidth + 28
         height: 40
@@ -158,12 +162,32 @@ FocusScope {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width, implicitWidth)
                 spacing: 10
+                // Outlined white on the dark panel, in every theme: a flat toolkit button would
+                // draw its label in the theme's window text colour.
                 Button {
+                    id: errorBack
+                    objectName: "errorBack"
                     visible: ui.fullLayout
-                    text: "\u2190  Back"
+                    text: "Back"
                     flat: true
-                    palette.buttonText: "white"
-                    background: Rectangle { radius: 8; color: "transparent"; border.color: "white"; border.width: 1 }
+                    leftPadding: 16; rightPadding: 18; topPadding: 8; bottomPadding: 8
+                    contentItem: Row {
+                        spacing: 6
+                        PlayerIcon { name: "back"; size: 18; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            text: errorBack.text
+                            color: "white"
+                            font.bold: true; font.pixelSize: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    background: Rectangle {
+                        implicitHeight: 40
+                        radius: 8
+                        color: errorBack.down ? Qt.rgba(1, 1, 1, 0.18) : (errorBack.hovered || errorBack.activeFocus ? Qt.rgba(1, 1, 1, 0.1) : "transparent")
+                        border.color: "white"
+                        border.width: errorBack.activeFocus ? 2.2 : 1
+                    }
                     onClicked: ui.runBack()
                 }
                 AccentButton {
@@ -178,6 +202,7 @@ FocusScope {
 
     // 6. Centre Play.
     PlayerOverlayButton {
+        id: centrePlay
         objectName: "centrePlay"
         anchors.centerIn: parent
         visible: ui.viewState.controlsShown && !ui.viewState.buffering && ui.viewState.errorText.length === 0

@@ -1,5 +1,7 @@
 #include "episodeplayerstate.h"
 
+#include <algorithm>
+
 namespace zelvani {
 
 namespace {
@@ -30,6 +32,12 @@ void EpisodePlayerState::setEntriesValue(const QVariant &value)
 void EpisodePlayerState::setVersionChoicesValue(const QVariant &value)
 {
     m_choices = listFromVariant<VersionChoice>(value);
+}
+
+void EpisodePlayerState::setFavouriteIdsValue(const QVariant &value)
+{
+    m_favouriteIds = value.value<std::shared_ptr<const QStringList>>();
+    Q_EMIT changed();
 }
 
 void EpisodePlayerState::setInputs(PlaylistEntry entry, QList<PlaylistEntry> entries, QList<VersionChoice> choices)
@@ -68,22 +76,27 @@ QString EpisodePlayerState::subtitle() const
     return QStringLiteral("Episode %1 of %2").arg(m_currentIndex + 1).arg(m_currentEntries.size());
 }
 
+bool EpisodePlayerState::isFavourite() const
+{
+    return m_favouriteIds && m_favouriteIds->contains(currentEntry().id);
+}
+
 std::optional<VersionChoice> EpisodePlayerState::currentVersionChoice() const
 {
     if (m_choices.isEmpty())
         return std::nullopt;
+    // Each choice meets every test before the next choice is looked at: two versions that share
+    // a URL or an id go to the earlier one.
     const PlaylistEntry playing = currentEntry();
-    for (const VersionChoice &choice : m_choices)
-        if (choice.entry.url == playing.url)
-            return choice;
-    for (const VersionChoice &choice : m_choices)
-        if (choice.entry.id == playing.id)
-            return choice;
-    for (const VersionChoice &choice : m_choices)
-        for (const PlaylistEntry &entry : choice.entries)
-            if (entry.url == playing.url || entry.id == playing.id)
-                return choice;
-    return m_choices.first();
+    const auto holds = [&playing](const VersionChoice &choice) {
+        if (choice.entry.url == playing.url || choice.entry.id == playing.id)
+            return true;
+        return std::any_of(choice.entries.begin(), choice.entries.end(), [&playing](const PlaylistEntry &entry) {
+            return entry.url == playing.url || entry.id == playing.id;
+        });
+    };
+    const auto found = std::find_if(m_choices.begin(), m_choices.end(), holds);
+    return found != m_choices.end() ? *found : m_choices.first();
 }
 
 QString EpisodePlayerState::chipLanguage() const
@@ -146,6 +159,11 @@ void EpisodePlayerState::pickVersion(int row)
     m_currentIndex = index;
     Q_EMIT changed();
     Q_EMIT versionChanged(picked.position);
+}
+
+void EpisodePlayerState::toggleFavourite()
+{
+    Q_EMIT toggleFavouriteRequested(currentEntry().id);
 }
 
 } // namespace zelvani

@@ -8,9 +8,11 @@
 #include "versionlabels.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 namespace zelvani {
@@ -35,6 +37,12 @@ public:
     QVariant versionChoicesValue() const { return QVariant::fromValue(m_choices); }
     void setVersionChoicesValue(const QVariant &value);
 
+    // The home shell's current favourite set (std::shared_ptr<const QStringList>), so "Save"
+    // follows every toggle.
+    Q_PROPERTY(QVariant favouriteIds READ favouriteIdsValue WRITE setFavouriteIdsValue NOTIFY changed FINAL)
+    QVariant favouriteIdsValue() const { return QVariant::fromValue(m_favouriteIds); }
+    void setFavouriteIdsValue(const QVariant &value);
+
     void setInputs(PlaylistEntry entry, QList<PlaylistEntry> entries, QList<VersionChoice> choices);
     // The playing entry is the first of the list with the entry's id (0 when none).
     Q_INVOKABLE void start();
@@ -55,7 +63,11 @@ public:
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY changed FINAL)
     bool hasNext() const { return m_currentEntries.size() >= 2 && m_currentIndex + 1 < m_currentEntries.size(); }
 
-    // The choice the playing entry belongs to (by URL, then id, then its entries), else the first.
+    Q_PROPERTY(bool isFavourite READ isFavourite NOTIFY changed FINAL)
+    bool isFavourite() const;
+
+    // The first choice, in order, whose entry has the playing entry's URL or id or whose entries
+    // hold either; else the first choice.
     std::optional<VersionChoice> currentVersionChoice() const;
     Q_PROPERTY(bool showVersionChip READ showVersionChip NOTIFY changed FINAL)
     bool showVersionChip() const { return m_choices.size() > 1 && currentVersionChoice().has_value(); }
@@ -74,10 +86,13 @@ public:
     // A row of the sheet was picked (the sheet has closed): switches to that version's list at its
     // own entry and reports its position, unless it is the current one.
     Q_INVOKABLE void pickVersion(int row);
+    // Asks the home shell to toggle the playing entry's favourite.
+    Q_INVOKABLE void toggleFavourite();
 
 Q_SIGNALS:
     void changed();
     void versionChanged(int position);
+    void toggleFavouriteRequested(const QString &entryId);
 
 private:
     PlaylistEntry m_entry;
@@ -85,6 +100,7 @@ private:
     QList<VersionChoice> m_choices;
     QList<PlaylistEntry> m_currentEntries;
     int m_currentIndex = 0;
+    std::shared_ptr<const QStringList> m_favouriteIds;
 };
 
 } // namespace zelvani

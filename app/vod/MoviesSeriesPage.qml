@@ -27,7 +27,8 @@ Item {
         Routes.push(detailsPage, {
             item: item,
             serverUrl: controller.serverUrl,
-            titleIndex: controller.titleIndex,
+            // Bound, not copied: a page opened while the index is being built gets it when it comes.
+            titleIndex: Qt.binding(() => controller.titleIndex),
             xtreamClient: page.shell ? page.shell.xtreamClientValue : undefined,
             preferHls: page.shell ? page.shell.preferHls : false,
             shell: page.shell

@@ -33,12 +33,10 @@ FocusScope {
         xtreamClient: page.xtreamClient
         Component.onCompleted: details.start()
         onPlayed: (id) => { if (page.shell) page.shell.recordRecentId(id) }
-        // Pushed once the tap that asked for it has been delivered: hiding this page in the middle
-        // of that delivery hands the release to the page underneath.
-        onPlayerRequested: (entry, entries, choices) => Qt.callLater(() => Routes.push(episodePage, {
-            entry: entry, entries: entries, versionChoices: choices, preferHls: page.preferHls,
+        onPlayerRequested: (entry, entries, choices) => page.pushLater(episodePage, {
+            entry: entry, entries: entries, versionChoices: choices, preferHls: page.preferHls, shell: page.shell,
             versionChangedHandler: (position) => details.versionChanged(position)
-        }))
+        })
         onSnackRequested: (text, ms) => { SnackBar.hide(); SnackBar.show(text, ms) }
         onTrailerRequested: (key, title, backdrop) => page.openTrailerPage(key, title, backdrop)
         onSimilarRequested: (similar) => {
@@ -52,7 +50,26 @@ FocusScope {
     Component { id: episodePage; EpisodePlayerPage {} }
 
     function openTrailerPage(key, title, backdropUrl) {
-        Qt.callLater(() => Routes.push(trailerPage, { trailerKey: key, title: title, backdropUrl: backdropUrl }))
+        page.pushLater(trailerPage, { trailerKey: key, title: title, backdropUrl: backdropUrl })
+    }
+
+    // A page is pushed once the tap that asked for it has been delivered (hiding this page in the
+    // middle of that delivery hands the release to the page underneath), and only while this page
+    // is still there and on top: a Back or another page in between drops it.
+    property var pendingPush: null
+    function pushLater(component, properties) {
+        page.pendingPush = { component: component, properties: properties }
+        pushTimer.restart()
+    }
+    Timer {
+        id: pushTimer
+        interval: 0
+        onTriggered: {
+            const pending = page.pendingPush
+            page.pendingPush = null
+            if (pending && Routes.top === page)
+                Routes.push(pending.component, pending.properties)
+        }
     }
     Component { id: trailerPage; TrailerPlayerPage {} }
 

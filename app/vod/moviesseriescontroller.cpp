@@ -53,8 +53,11 @@ void MoviesSeriesController::setLibrary(LibraryPtr library)
     m_libraryGiven = true;
     m_library = std::move(library);
     Q_EMIT inputsChanged();
-    if (m_started)
-        rebuildIndex();
+    if (!m_started)
+        return;
+    rebuildIndex();
+    if (!m_rowsAsked && m_library)
+        loadDiscoverRows();
 }
 
 void MoviesSeriesController::rebuildIndex()
@@ -86,11 +89,14 @@ void MoviesSeriesController::start()
         return;
     m_started = true;
     rebuildIndex();
-    loadDiscoverRows();
+    // The rows come once a library is there: not before it has loaded, nor after a failed load.
+    if (m_library)
+        loadDiscoverRows();
 }
 
 void MoviesSeriesController::loadDiscoverRows()
 {
+    m_rowsAsked = true;
     const quint64 generation = ++m_rowsGeneration;
     m_rowsLoading = true;
     m_rowsError.reset();

@@ -110,7 +110,7 @@ public:
     // Columns of the search grid for a width and side inset: floor((w - 2p) / 172) in 2..7.
     Q_INVOKABLE static int gridColumns(qreal width, qreal inset);
 
-    // Builds the first index and loads the rows.
+    // Builds the first index, and loads the rows once a library is there.
     Q_INVOKABLE void start();
     Q_INVOKABLE void loadDiscoverRows();
     Q_INVOKABLE void onSearchTextChanged(const QString &text);
@@ -153,6 +153,7 @@ private:
     quint64 m_indexGeneration = 0;
     bool m_started = false;
 
+    bool m_rowsAsked = false;
     bool m_rowsLoading = true;
     std::optional<QString> m_rowsError;
     quint64 m_rowsGeneration = 0;

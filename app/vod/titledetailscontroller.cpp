@@ -74,8 +74,13 @@ void TitleDetailsController::setTitleIndexValue(const QVariant &value)
 
 void TitleDetailsController::setTitleIndex(TitleIndexPtr index)
 {
+    if (m_started && index == m_index)
+        return;
     m_index = std::move(index);
     Q_EMIT inputsChanged();
+    // A page opened while the tab's index was still being built matches once the index is there.
+    if (m_started)
+        matchTitleToPlaylist(displayItem());
 }
 
 void TitleDetailsController::setXtreamClientValue(const QVariant &value)

@@ -43,7 +43,7 @@ public:
     explicit TitleDetailsController(QObject *parent = nullptr);
     ~TitleDetailsController() override;
 
-    // Inputs, set before start().
+    // Inputs, set before start(); a title index that arrives later matches the title again.
     Q_PROPERTY(QVariant item READ itemValue WRITE setItemValue NOTIFY inputsChanged FINAL)
     QVariant itemValue() const { return QVariant::fromValue(m_item); }
     void setItemValue(const QVariant &value);

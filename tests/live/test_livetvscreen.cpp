@@ -3,8 +3,13 @@
 // by keys alone: a region chip, a category from the column and from the picker, the search, the
 // guide sheet, and in a narrow window the channel page with its way back to the resume bar.
 #include "../playback/fakeengine.h"
+#include "../playback/screenshots.h"
+#include "gamepadbridge.h"
 #include "liveapp.h"
 #include "playerviewstate.h"
+#include "quickfind.h"
+
+#include <SDL.h>
 
 using namespace zelvani;
 using namespace zelvani::testing;
@@ -133,4 +138,106 @@ TEST_F(LiveTvScreen, ChannelPageReturnsItsChannelToTheResumeBar)
     // Both channels were recorded as played (the newest first).
     ASSERT_TRUE(waitUntil([&] { return app.store->recents().size() == 2; }));
     EXPECT_EQ(app.store->recents().first(), live->lastOpenedChannel().value<PlaylistEntry>().id);
+}
+
+TEST_F(LiveTvScreen, EveryWayOutOfTheChannelPageReturnsTheCurrentChannel)
+{
+    LiveApp app;
+    ASSERT_TRUE(app.start(700, 800));
+    LiveTvScreenState *live = app.live();
+    GamepadBridge pad(app.window.get());
+    const auto centreOf = [](QQuickItem *item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    };
+    struct Case {
+        const char *name;
+        std::function<void(QQuickItem *page)> leave;
+    };
+    const Case cases[] = {
+        {"Escape", [&](QQuickItem *) { app.key(Qt::Key_Escape); }},
+        {"Back key", [&](QQuickItem *) { app.key(Qt::Key_Back); }},
+        {"game pad B", [&](QQuickItem *) {
+             pad.sendButton(SDL_CONTROLLER_BUTTON_B, true);
+             pad.sendButton(SDL_CONTROLLER_BUTTON_B, false);
+         }},
+        {"mouse back button", [&](QQuickItem *page) {
+             QTest::mouseClick(app.window.get(), Qt::BackButton, {}, centreOf(page));
+         }},
+        {"on-screen Back", [&](QQuickItem *page) {
+             QQuickItem *back = nullptr;
+             for (QQuickItem *item : page->findChildren<QQuickItem *>())
+                 if (item->property("tooltip").toString() == "Back" && item->isVisible())
+                     back = item;
+             ASSERT_TRUE(back);
+             QTest::mouseClick(app.window.get(), Qt::LeftButton, {}, centreOf(back));
+         }},
+    };
+    for (const Case &c : cases) {
+        live->clearLastOpened();
+        live->openChannelView(QVariant::fromValue(live->channels()->entryAt(0)));
+        ASSERT_TRUE(waitUntil([&] { return app.item("liveChannelView") != nullptr; })) << c.name;
+        QQuickItem *page = app.item("liveChannelView");
+        auto *pageState = page->property("pageState").value<LiveChannelViewState *>();
+        QQuickItem *player = page->findChild<QQuickItem *>("channelPagePlayer");
+        ASSERT_TRUE(waitUntil([&] { return app.focused() && player->isAncestorOf(app.focused()); })) << c.name;
+        app.key(Qt::Key_PageUp);
+        ASSERT_EQ(pageState->currentChannel().value<PlaylistEntry>().name, "UK: World News") << c.name;
+        c.leave(page);
+        ASSERT_TRUE(waitUntil([&] { return app.item("liveChannelView") == nullptr; })) << c.name;
+        EXPECT_EQ(live->lastOpenedTitle(), "World News") << c.name;
+    }
+}
+
+TEST_F(LiveTvScreen, CustomFiltersBringTheCategoryPillBesideTheColumn)
+{
+    LiveApp app;
+    ASSERT_TRUE(app.start(1366, 820));
+    LiveTvScreenState *live = app.live();
+    QQuickItem *pill = app.item("categoryPill");
+    EXPECT_TRUE(app.item("categoryColumnPane")->isVisible());
+    EXPECT_FALSE(pill->isVisible());
+
+    ASSERT_TRUE(live->saveCustomFilter("Weekend", "", {"UK | News"}));
+    ASSERT_TRUE(waitUntil([&] { return pill->isVisible(); }));
+    EXPECT_EQ(pill->property("label").toString(), "Weekend");
+    ASSERT_TRUE(app.tabTo("categoryPill"));
+    app.key(Qt::Key_Return);
+    const auto find = [&](const QString &name) { return findItem(app.window->contentItem(), name); };
+    ASSERT_TRUE(waitUntil([&] { return find("customChip_Weekend") && find("customChip_Weekend")->isVisible(); }));
+    LiveApp::spin(300);
+    saveScreenshot(app.window->grabWindow(), "custom-filter-chip-1366x820.png");
+
+    // Deleting the last filter hides the pill again.
+    live->deleteCustomFilter(live->customFilterId());
+    ASSERT_TRUE(waitUntil([&] { return !pill->isVisible(); }));
+}
+
+TEST_F(LiveTvScreen, RegionChipRowStartsAtItsFirstChipAfterReset)
+{
+    LiveApp app;
+    ASSERT_TRUE(app.start(700, 800));
+    LiveTvScreenState *live = app.live();
+    QQuickItem *row = app.item("regionChips");
+    ASSERT_TRUE(row && row->isVisible());
+    const auto firstChipOffset = [&] {
+        QQuickItem *contentItem = row->property("contentItem").value<QQuickItem *>();
+        QQuickItem *all = nullptr;
+        for (QQuickItem *item : contentItem->childItems())
+            if (item->objectName() == "regionAll")
+                all = item;
+        return all ? all->mapToItem(row, QPointF(0, 0)).x() : -1000.0;
+    };
+    // A chip at the far end: the row scrolls to it, and the chips change width as it is chosen.
+    ASSERT_TRUE(app.tabTo("region_SA"));
+    app.key(Qt::Key_Return);
+    ASSERT_EQ(live->regionFilter(), "SA");
+    LiveApp::spin(300);
+    ASSERT_LT(firstChipOffset(), -50.0);
+    ASSERT_TRUE(app.tabTo("resetButton"));
+    LiveApp::spin(300); // the chips passed on the way have scrolled the row to its end
+    ASSERT_LT(firstChipOffset(), -50.0);
+    app.key(Qt::Key_Return);
+    EXPECT_EQ(live->regionFilter(), "ALL");
+    LiveApp::spin(300);
+    EXPECT_NEAR(firstChipOffset(), 0.0, 0.5);
 }

@@ -2,6 +2,7 @@
 // The overlay's layout rules and the keys as they arrive through the window, over a scripted
 // engine.
 #include "overlayharness.h"
+#include "screenshots.h"
 #include "waituntil.h"
 
 #include <QtQml/QQmlExtensionPlugin>
@@ -116,4 +117,69 @@ TEST(Overlay, ClickOnAButtonRunsItOnceAndDoesNotReachTheGestureLayer)
     // A click on the bare video while playing hides the controls at once.
     QTest::mouseClick(o.window.get(), Qt::LeftButton, {}, QPoint(400, 200));
     ASSERT_TRUE(waitUntil([&] { return !o.state->controlsShown(); }, 1500));
+}
+
+TEST(Overlay, MessagesSitAboveTheCentreControlsInEveryLayout)
+{
+    struct Case {
+        const char *name;
+        bool standalone;
+        bool fullWindow;
+    };
+    const Case cases[] = {
+        {"embedded preview", false, false},
+        {"standalone page", true, false},
+        {"full window", false, true},
+    };
+    for (const Case &c : cases) {
+        Overlay o(900, 500, QStringLiteral("live"), c.standalone, false);
+        ASSERT_TRUE(o.state) << c.name;
+        QQuickItem *ui = o.view;
+        if (c.fullWindow) {
+            o.view->forceActiveFocus();
+            QTest::keyClick(o.window.get(), Qt::Key_F);
+            ASSERT_TRUE(waitUntil([&] { return o.item("fullscreenLayer") != nullptr; }, 2000)) << c.name;
+            ui = o.item("fullscreenLayer");
+        }
+        o.state->showOsdMessage(QStringLiteral("Reconnecting (1/2)..."));
+        o.settle();
+        QQuickItem *message = ui->findChild<QQuickItem *>(QStringLiteral("osdMessage"));
+        QQuickItem *play = ui->findChild<QQuickItem *>(QStringLiteral("centrePlay"));
+        ASSERT_TRUE(message && play) << c.name;
+        ASSERT_TRUE(message->isVisible() && play->isVisible()) << c.name;
+        const QRectF messageRect = message->mapRectToScene(message->boundingRect());
+        const QRectF playRect = play->mapRectToScene(play->boundingRect());
+        EXPECT_LE(messageRect.bottom(), playRect.top()) << c.name;
+        EXPECT_NEAR(messageRect.center().x(), playRect.center().x(), 1.0) << c.name;
+        if (c.fullWindow)
+            saveScreenshot(o.window->grabWindow(), "full-window-reconnecting.png");
+    }
+}
+
+TEST(Overlay, ErrorPanelBackIsOutlinedWhiteAndReadable)
+{
+    Overlay o(800, 450, QStringLiteral("movie"), true, false);
+    ASSERT_TRUE(o.state);
+    o.fake->failOpen(0);
+    ASSERT_TRUE(waitUntil([&] { return o.shown("errorPanel"); }, 2000));
+    QQuickItem *back = o.item("errorBack");
+    ASSERT_TRUE(back && back->isVisible());
+    QTest::qWait(300); // the controls fade out
+    o.settle();
+    const QImage image = o.window->grabWindow();
+    saveScreenshot(image, "error-panel-back.png");
+    // The label inside the outline: light pixels on the dark panel.
+    const QRect inside = back->mapRectToScene(back->boundingRect()).toRect().adjusted(4, 4, -4, -4);
+    int light = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (qGray(image.pixel(x, y)) > 180)
+                ++light;
+    EXPECT_GT(light, 30) << "the label is drawn dark";
+    // The outline itself, at the middle of the left edge.
+    const QRect outer = back->mapRectToScene(back->boundingRect()).toRect();
+    int edge = 0;
+    for (int x = outer.left() - 1; x < outer.left() + 4; ++x)
+        edge = std::max(edge, qGray(image.pixel(x, outer.center().y())));
+    EXPECT_GT(edge, 150);
 }

@@ -98,6 +98,52 @@ TEST(EpisodePlayer, PickingAVersionPlaysItsOwnEntryAndReportsItsPosition)
     EXPECT_TRUE(other.versionRows().first().toMap().value("selected").toBool());
 }
 
+TEST(EpisodePlayer, CurrentVersionIsTheFirstChoiceThatHoldsThePlayingEntry)
+{
+    // The playing entry P: id "p", URL http://h/p.
+    const PlaylistEntry p = entry("p");
+    struct Case {
+        const char *name;
+        QList<VersionChoice> choices;
+        QString language;
+    };
+    const Case cases[] = {
+        {"an earlier id beats a later URL",
+         {choice(entry("p", "http://h/other"), "EN", {}, 0), choice(entry("x", "http://h/p"), "FR", {}, 1)}, "EN"},
+        {"an earlier list beats a later id",
+         {choice(entry("a"), "EN", {entry("a"), entry("q", "http://h/p")}, 0), choice(entry("p", "http://h/z"), "FR", {}, 1)}, "EN"},
+        {"only a later choice holds it", {choice(entry("a"), "EN", {entry("a")}, 0), choice(entry("x", "http://h/p"), "FR", {}, 1)}, "FR"},
+        {"none holds it: the first", {choice(entry("a"), "DE", {}, 0), choice(entry("b"), "FR", {}, 1)}, "DE"},
+    };
+    for (const Case &c : cases) {
+        EpisodePlayerState page;
+        page.setInputs(p, {p}, c.choices);
+        page.start();
+        EXPECT_EQ(page.chipLanguage(), c.language) << c.name;
+    }
+}
+
+TEST(EpisodePlayer, SaveFollowsTheShellsCurrentFavouritesForThePlayingEntry)
+{
+    EpisodePlayerState page;
+    page.setInputs(entry("a"), {entry("a"), entry("b")}, {});
+    page.start();
+    EXPECT_FALSE(page.isFavourite()); // no set yet
+    page.setFavouriteIdsValue(QVariant::fromValue(std::make_shared<const QStringList>(QStringList{"b"})));
+    EXPECT_FALSE(page.isFavourite());
+    QSignalSpy toggled(&page, &EpisodePlayerState::toggleFavouriteRequested);
+    page.toggleFavourite();
+    ASSERT_EQ(toggled.count(), 1);
+    EXPECT_EQ(toggled[0][0].toString(), "a");
+    page.next();
+    EXPECT_TRUE(page.isFavourite()); // the playing entry is "b"
+    page.toggleFavourite();
+    EXPECT_EQ(toggled[1][0].toString(), "b");
+    // The shell hands over a new set after each toggle.
+    page.setFavouriteIdsValue(QVariant::fromValue(std::make_shared<const QStringList>()));
+    EXPECT_FALSE(page.isFavourite());
+}
+
 TEST(ItemListPlayer, StepsReportTheNewEntryAndSaveFollowsTheFavourites)
 {
     ItemListPlayerState page;

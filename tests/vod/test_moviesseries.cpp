@@ -265,6 +265,28 @@ TEST_F(MoviesSeries, ANewLibraryMarksThePostersAgainWithoutReloadingTheRows)
     EXPECT_TRUE(oldIndex->findMovie(metadataItem(603, "movie", "The Matrix")).has_value());
 }
 
+TEST_F(MoviesSeries, DiscoverIsAskedOnceALibraryIsThere)
+{
+    MoviesSeriesController tab;
+    tab.setServerUrl(service.baseUrl());
+    tab.start();              // the library is still loading
+    tab.setLibrary(nullptr);  // the load failed
+    ASSERT_TRUE(waitUntil([&] { return !tab.indexBuilding(); }));
+    QTest::qWait(150);
+    EXPECT_EQ(service.requestCount("discover"), 0);
+
+    tab.setLibrary(libraryOf({movieEntry("m1", "The Matrix (1999)", "EN", "FHD")}, {}));
+    ASSERT_TRUE(waitUntil([&] { return !tab.rowsLoading() && !tab.indexBuilding(); }));
+    EXPECT_EQ(service.requestCount("discover"), 1);
+    EXPECT_TRUE(tab.trendingMovies()->markAt(0));
+
+    // A reloaded library marks the rows again without asking for them.
+    tab.setLibrary(libraryOf({movieEntry("m9", "Unheld", "EN", "HD")}, {}));
+    ASSERT_TRUE(waitUntil([&] { return !tab.indexBuilding(); }));
+    QTest::qWait(150);
+    EXPECT_EQ(service.requestCount("discover"), 1);
+}
+
 TEST(MoviesSeriesGrid, ColumnsFollowTheWidth)
 {
     struct Case {

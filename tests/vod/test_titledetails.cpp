@@ -338,6 +338,37 @@ TEST_F(TitleDetails, M3uSeriesNeedNoSeriesInfoAndLoadedEpisodesSurviveTheRematch
     EXPECT_EQ(panel.requestCount(300), 1);
 }
 
+TEST_F(TitleDetails, APageOpenedBeforeTheIndexMatchesOnceItArrives)
+{
+    struct Case {
+        const char *type;
+        LibraryPtr library;
+        QString availability;
+        int versions;
+    };
+    const Case cases[] = {
+        {"movie", libraryOf({movieEntry("fr", "Show", "FR", "FHD"), movieEntry("en", "Show", "EN", "HD")}, {}),
+         "2 Versions Available", 2},
+        {"tv", libraryOf({}, {seriesEntry("s", "Show", "EN", {1}, 2)}), "In ", 1},
+    };
+    for (const Case &c : cases) {
+        service.setJson("details", detailsJson(10, c.type, "Show", {1}));
+        service.setJson("season", seasonJson(1, 2));
+        auto controller = std::make_unique<TitleDetailsController>();
+        controller->setItem(metadataItem(10, c.type, "Show"));
+        controller->setServerUrl(service.baseUrl());
+        controller->start(); // the tab's index is still being built
+        ASSERT_TRUE(waitUntil([&] { return !controller->detailsLoading() && !controller->seasonLoading(); })) << c.type;
+        EXPECT_FALSE(controller->hasPlayTarget()) << c.type;
+
+        controller->setTitleIndex(buildTitleIndex(c.library));
+        EXPECT_TRUE(controller->hasPlayTarget()) << c.type;
+        EXPECT_EQ(controller->versionLabels().size(), c.versions) << c.type;
+        EXPECT_TRUE(controller->header().value("availabilityText").toString().startsWith(c.availability)) << c.type;
+        EXPECT_EQ(controller->header().value("title").toString(), "Show") << c.type;
+    }
+}
+
 TEST_F(TitleDetails, FailedDetailsShowTheMessageAndRetryLoadsAgain)
 {
     QStringList prefetched;

@@ -3,6 +3,7 @@
 // (a series in two regions, streams that ffmpeg made) and a loopback metadata service. Along a
 // row to the series, its EN version, S01E02 ("Episode 2 of 3"), the other version from the
 // sheet, back to the rows; then Saved: search, open, "Save" off, gone.
+#include "../playback/screenshots.h"
 #include "apptheme.h"
 #include "m3uparser.h"
 #include "mpvengine.h"
@@ -192,6 +193,16 @@ protected:
         return focusedWithin(prefix) != nullptr;
     }
 
+    // A mouse click at the middle of an item (held a little: a tap handler takes no zero-length press).
+    void click(QQuickItem *item)
+    {
+        ASSERT_TRUE(item);
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseMove(&window, centre);
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre, 30);
+        QTest::qWait(80);
+    }
+
     QTemporaryDir home;
     TestHttpServer playlistServer;
     TestMetadataService metadata;
@@ -328,4 +339,66 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     ASSERT_TRUE(spinUntil([&] { return find("itemListPlayer") == nullptr; }));
     EXPECT_EQ(saved->property("shownCount").toInt(), 0); // the search still says "dune"
     EXPECT_EQ(find("railSaved")->property("count").toInt(), 1); // the channel stays
+}
+
+TEST_F(VodScreens, MovieAndEpisodeSavedFromTheEpisodePlayerShowInSaved)
+{
+    metadata.setJson("details", "movie/604",
+                     R"({"ok":true,"item":)" + item(604, "movie", "Dune") + R"(,"cast":[],"similar":[],"seasons":[]})");
+    ASSERT_TRUE(spinUntil([&] { return find("railVod") && find("railVod")->isVisible(); }, 30000));
+    click(find("railVod"));
+    ASSERT_TRUE(spinUntil([&] { return find("rowTrendingSeries") && find("rowTrendingSeries")->isVisible(); }));
+
+    // "Save" on the episode page of a movie and of an episode, with the pointer.
+    const auto saveOnThePlayer = [&](bool savedBefore) {
+        ASSERT_TRUE(spinUntil([&] { return find("episodePlayer") != nullptr; }));
+        QQuickItem *player = find("episodePlayer");
+        QObject *viewState = player->property("viewState").value<QObject *>();
+        EXPECT_EQ(player->property("isFavourite").toBool(), savedBefore);
+        for (int i = 0; i < 2; ++i) {
+            QMetaObject::invokeMethod(viewState, "showControls", Q_ARG(bool, false));
+            QQuickItem *save = nullptr;
+            for (QQuickItem *child : player->findChildren<QQuickItem *>())
+                if (child->property("tooltip").toString() == "Save" && child->isVisible())
+                    save = child;
+            ASSERT_TRUE(save) << "no Save button";
+            click(save);
+            const bool wanted = i == 0 ? !savedBefore : savedBefore;
+            ASSERT_TRUE(spinUntil([&] { return player->property("isFavourite").toBool() == wanted; })) << i;
+            if (wanted)
+                break;
+        }
+        EXPECT_TRUE(player->property("isFavourite").toBool());
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return find("episodePlayer") == nullptr; }));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return find("detailsScroll") == nullptr; }));
+    };
+
+    // Dune is saved already: off and on again.
+    click(findIn(find("rowTrendingMovies"), "posterCard0"));
+    ASSERT_TRUE(spinUntil([&] { return find("playPrimary") && find("playPrimary")->isVisible(); }));
+    click(find("playPrimary"));
+    saveOnThePlayer(true);
+
+    // An episode of Night Watch.
+    click(findIn(find("rowTrendingSeries"), "posterCard0"));
+    ASSERT_TRUE(spinUntil([&] { return find("episode1") && find("episode1")->isVisible(); }));
+    click(find("episode1"));
+    QString episodeId;
+    ASSERT_TRUE(spinUntil([&] { return find("episodePlayer") != nullptr; }));
+    episodeId = find("episodePlayer")->property("entry").value<PlaylistEntry>().id;
+    saveOnThePlayer(false);
+
+    // Saved: the channel, then the movie and the episode.
+    click(find("railSaved"));
+    ASSERT_TRUE(spinUntil([&] { return find("savedList") && find("savedList")->isVisible(); }));
+    QObject *saved = find("savedList")->property("model").value<QObject *>();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->property("liveCount").toInt(), 1);
+    EXPECT_EQ(saved->property("otherCount").toInt(), 2);
+    // Re-saved, the movie comes after the channel again; the episode last.
+    EXPECT_TRUE(spinUntil([&] { return rootState->store()->favorites() == QStringList{channelId, movieId, episodeId}; }));
+    QTest::qWait(300);
+    saveScreenshot(window.grabWindow(), "saved-movie-and-episode.png");
 }

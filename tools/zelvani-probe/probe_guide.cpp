@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <optional>
 
 using namespace zelvani;
@@ -45,22 +44,16 @@ nlohmann::ordered_json programmeJson(const std::optional<EpgProgramme> &programm
             {"timeRange", programme->timeRangeText().toStdString()}};
 }
 
-int fail(const char *message)
-{
-    std::fprintf(stderr, "%s\n", message);
-    return 2;
-}
-
 int parseXmltv(const QStringList &args)
 {
     const QStringList files = positionalArgs(args, {QStringLiteral("--now")});
     const auto now = nowFrom(args);
     if (files.size() != 1)
-        return fail("usage: parse-xmltv FILE [--now ISO-8601]");
+        return usageError("parse-xmltv", QStringLiteral("one guide file is needed"));
     if (!now)
-        return fail("--now: not an ISO-8601 time");
+        return usageError("parse-xmltv", QStringLiteral("--now: not an ISO-8601 time"));
     if (!QFileInfo::exists(files.first()))
-        return fail("file not found");
+        return usageError("parse-xmltv", QStringLiteral("file not found"));
     QElapsedTimer timer;
     timer.start();
     const EpgGuide guide = parseXmltvGuide(files.first(), *now);
@@ -80,11 +73,11 @@ int guideLookup(const QStringList &args)
     const QString channel = optionValue(args, QStringLiteral("--channel"));
     const auto now = nowFrom(args);
     if (files.size() != 1 || channel.isEmpty())
-        return fail("usage: guide FILE --channel ID [--now ISO-8601]");
+        return usageError("guide", QStringLiteral("one guide file and --channel are needed"));
     if (!now)
-        return fail("--now: not an ISO-8601 time");
+        return usageError("guide", QStringLiteral("--now: not an ISO-8601 time"));
     if (!QFileInfo::exists(files.first()))
-        return fail("file not found");
+        return usageError("guide", QStringLiteral("file not found"));
     const EpgGuide guide = parseXmltvGuide(files.first(), *now);
     // Looked up as a playlist entry would be: by guide id first, then by name.
     PlaylistEntry entry;

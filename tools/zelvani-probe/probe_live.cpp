@@ -39,8 +39,8 @@ int liveFilterCommand(const QStringList &args)
     bool firstOk = true;
     const int first = args.contains(QStringLiteral("--first")) ? optionValue(args, QStringLiteral("--first")).toInt(&firstOk) : 20;
     if (files.size() != 1 || !firstOk || first < 0) {
-        std::fprintf(stderr, "usage: zelvani-probe live-filter PLAYLIST [options]\n");
-        return 2;
+        return usageError("live-filter", files.size() != 1 ? QStringLiteral("one playlist file is needed")
+                                                            : QStringLiteral("--first: not a count"));
     }
     auto library = std::make_shared<PlaylistLibrary>();
     try {

@@ -14,7 +14,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <variant>
 
 using namespace zelvani;
@@ -47,8 +46,7 @@ int loadCommand(const QStringList &args)
 {
     const QStringList urls = positionalArgs(args, {QStringLiteral("--guide"), QStringLiteral("--cache-dir")});
     if (urls.size() != 1) {
-        std::fprintf(stderr, "usage: zelvani-probe load URL [--guide URL] [--force] [--cache-dir D]\n");
-        return 2;
+        return usageError("load", QStringLiteral("one URL is needed"));
     }
     const QString url = urls.first();
     const bool force = hasFlag(args, QStringLiteral("--force"));

@@ -68,8 +68,7 @@ int parseM3uCommand(const QStringList &args)
 {
     const QStringList files = positionalArgs(args, {});
     if (files.size() != 1) {
-        std::fprintf(stderr, "usage: zelvani-probe parse-m3u FILE [--entries]\n");
-        return 2;
+        return usageError("parse-m3u", QStringLiteral("one playlist file is needed"));
     }
     const QString path = files.first();
     QElapsedTimer timer;

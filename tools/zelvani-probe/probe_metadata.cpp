@@ -147,7 +147,10 @@ int metadataCommand(const QStringList &args)
     }
     if (action == "search" && words.size() == 2) {
         const QString type = optionValue(args, "--type").isEmpty() ? QStringLiteral("all") : optionValue(args, "--type");
-        const int page = optionValue(args, "--page").isEmpty() ? 1 : optionValue(args, "--page").toInt();
+        bool pageOk = true;
+        const int page = optionValue(args, "--page").isEmpty() ? 1 : optionValue(args, "--page").toInt(&pageOk);
+        if (!pageOk || page < 1)
+            return usageError("metadata", QStringLiteral("--page: not a page number"));
         return printResult(searchMetadata(server, words.at(1), type, page), [](const MetadataSearchPage &result) {
             return Json{{"page", result.page}, {"totalPages", result.totalPages}, {"results", itemsJson(result.results)}};
         });
@@ -164,9 +167,7 @@ int metadataCommand(const QStringList &args)
             return list;
         });
     }
-    std::fprintf(stderr, "usage: zelvani-probe metadata [--server URL] discover | search Q [--type T --page N] | "
-                         "details TYPE ID | season ID N\n");
-    return 2;
+    return usageError("metadata", QStringLiteral("an action with its arguments is needed"));
 }
 
 Json labelJson(const VersionLabel &label)
@@ -179,8 +180,7 @@ int matchCommand(const QStringList &args)
     const QString path = optionValue(args, "--library");
     QString itemText = optionValue(args, "--item");
     if (path.isEmpty() || itemText.isEmpty()) {
-        std::fprintf(stderr, "usage: zelvani-probe match --library FILE.m3u --item JSON|@FILE\n");
-        return 2;
+        return usageError("match", QStringLiteral("--library and --item are needed"));
     }
     if (itemText.startsWith(u'@')) {
         QFile file(itemText.mid(1));
@@ -192,8 +192,7 @@ int matchCommand(const QStringList &args)
     }
     const nlohmann::json itemJsonValue = nlohmann::json::parse(itemText.toStdString(), nullptr, false);
     if (!itemJsonValue.is_object()) {
-        std::fprintf(stderr, "--item is not a JSON object\n");
-        return 2;
+        return usageError("match", QStringLiteral("--item is not a JSON object"));
     }
     if (!QFileInfo(path).isFile()) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(path));

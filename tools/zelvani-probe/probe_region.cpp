@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdio>
 
 using namespace zelvani;
 
@@ -25,8 +24,7 @@ nlohmann::ordered_json regionJson(const LanguageRegion &region)
 ProbeCommandRegistration detectCommand{
     {"region", "--name N [--group G] [--country C]", [](const QStringList &args) {
          if (!args.contains(QStringLiteral("--name")) && !args.contains(QStringLiteral("--group"))) {
-             std::fprintf(stderr, "usage: zelvani-probe region --name N [--group G] [--country C]\n");
-             return 2;
+             return usageError("region", QStringLiteral("--name or --group is needed"));
          }
          const LanguageRegion region = detectLanguageRegion(optionValue(args, QStringLiteral("--group")),
                                                             optionValue(args, QStringLiteral("--name")),
@@ -37,8 +35,7 @@ ProbeCommandRegistration detectCommand{
 
 ProbeCommandRegistration lookupCommand{{"region-for", "CODE", [](const QStringList &args) {
                                             if (args.size() != 1) {
-                                                std::fprintf(stderr, "usage: zelvani-probe region-for CODE\n");
-                                                return 2;
+                                                return usageError("region-for", QStringLiteral("one code is needed"));
                                             }
                                             printLine(regionJson(languageRegionFor(args.first())).dump());
                                             return 0;
@@ -67,8 +64,7 @@ ProbeCommandRegistration classifyCommand{
          else if (kindText == mediaKindName(MediaKind::Series))
              kind = MediaKind::Series;
          else if (!kindText.isEmpty() && kindText != mediaKindName(MediaKind::Live)) {
-             std::fprintf(stderr, "unknown kind: %s\n", qPrintable(kindText));
-             return 2;
+             return usageError("classify", QStringLiteral("unknown kind: ") + kindText);
          }
          const QString name = decodeHtmlEntities(optionValue(args, QStringLiteral("--name")));
          const QString group = decodeHtmlEntities(optionValue(args, QStringLiteral("--group")));

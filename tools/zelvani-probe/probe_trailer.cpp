@@ -7,7 +7,6 @@
 
 #include <QEventLoop>
 
-#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
@@ -21,8 +20,7 @@ int trailerCommand(const QStringList &args)
 {
     const QStringList words = positionalArgs(args, {});
     if (words.size() != 1) {
-        std::fprintf(stderr, "usage: zelvani-probe trailer KEY [--force]\n");
-        return 2;
+        return usageError("trailer", QStringLiteral("one trailer key is needed"));
     }
     QEventLoop loop;
     Json out{{"key", words.first().trimmed().toStdString()}};

@@ -79,8 +79,7 @@ int vodRowsCommand(const QStringList &args)
 {
     const QString server = optionValue(args, "--server");
     if (server.isEmpty() || (optionValue(args, "--library").isEmpty() == optionValue(args, "--source").isEmpty())) {
-        std::fprintf(stderr, "usage: zelvani-probe vod-rows --server URL (--library FILE | --source URL) [--type T] [--search Q]\n");
-        return 2;
+        return usageError("vod-rows", QStringLiteral("--server and one of --library or --source are needed"));
     }
     const Library loaded = libraryFrom(args);
     if (!loaded.error.isEmpty()) {
@@ -155,8 +154,7 @@ int detailsCommand(const QStringList &args)
     const qint64 id = words.value(1).toLongLong(&idOk);
     if (server.isEmpty() || words.size() != 2 || !idOk
         || (optionValue(args, "--library").isEmpty() == optionValue(args, "--source").isEmpty())) {
-        std::fprintf(stderr, "usage: zelvani-probe details --server URL (--library FILE | --source URL) TYPE ID [--version K]\n");
-        return 2;
+        return usageError("details", QStringLiteral("--server, one of --library or --source, a type and a numeric id are needed"));
     }
     const Library loaded = libraryFrom(args);
     if (!loaded.error.isEmpty()) {

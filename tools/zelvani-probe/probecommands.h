@@ -26,3 +26,8 @@ bool hasFlag(const QStringList &args, const QString &flag);
 QStringList positionalArgs(const QStringList &args, const QStringList &optionsWithValues);
 
 void printLine(const std::string &text);
+
+// A missing or bad argument: prints the problem (when given) and the command's own usage line with
+// its options to stderr, and gives the exit code 2. The options of every command line are checked
+// against its usage line before the command runs (unknown options, options without their value).
+int usageError(const char *command, const QString &problem = {});

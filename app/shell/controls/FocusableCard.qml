@@ -140,25 +140,32 @@ Item {
         }
     }
 
-    // The content position at which the card stands at `scrollAlignment` of the viewport.
+    // The content position at which the card stands at `scrollAlignment` of the viewport, kept
+    // within the scroll range, which takes in the viewport's margins (a row inset at both ends
+    // keeps its inset at its first and last card).
     function scrollTarget(flick, vertical) {
         const pos = card.mapToItem(flick.contentItem, 0, 0)
         const lead = vertical ? pos.y : pos.x
         const viewport = vertical ? flick.height : flick.width
         const extent = vertical ? card.height : card.width
-        const origin = vertical ? flick.originY : flick.originX
-        const content = vertical ? flick.contentHeight : flick.contentWidth
+        const first = vertical ? flick.originY - flick.topMargin : flick.originX - flick.leftMargin
+        const last = first + Math.max(0, card.scrollLength(flick, vertical) - viewport)
         const wanted = lead - card.scrollAlignment * (viewport - extent)
-        return Math.max(origin, Math.min(wanted, origin + Math.max(0, content - viewport)))
+        return Math.max(first, Math.min(wanted, last))
+    }
+    // The content's length with the margins before and after it.
+    function scrollLength(flick, vertical) {
+        return vertical ? flick.topMargin + flick.contentHeight + flick.bottomMargin
+                        : flick.leftMargin + flick.contentWidth + flick.rightMargin
     }
 
     function ensureVisible() {
         for (let p = card.parent; p; p = p.parent) {
             if (p.contentItem === undefined || p.contentY === undefined || p.flickableDirection === undefined)
                 continue
-            if (p.contentHeight > p.height)
+            if (card.scrollLength(p, true) > p.height)
                 scrollAnimation.createObject(card, { target: p, property: "contentY", to: card.scrollTarget(p, true) }).start()
-            if (p.contentWidth > p.width)
+            if (card.scrollLength(p, false) > p.width)
                 scrollAnimation.createObject(card, { target: p, property: "contentX", to: card.scrollTarget(p, false) }).start()
         }
     }

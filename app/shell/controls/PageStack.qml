@@ -54,12 +54,23 @@ FocusScope {
             record.onResult(result)
     }
 
+    // The platform's Back (Escape, the Back key and game pad B, the mouse's back button) that the
+    // top page did not take: a page with a way out of its own (`leave`, which pops it with its
+    // result) leaves by it, any other page is popped without a result.
+    function goBack() {
+        const page = views.currentItem
+        if (page && typeof page.leave === "function")
+            page.leave()
+        else
+            pageStack.popPage(undefined)
+    }
+
     // The page covers the shell: pointer input stops here.
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
         hoverEnabled: true
-        onClicked: (mouse) => { if (mouse.button === Qt.BackButton) pageStack.popPage(undefined) }
+        onClicked: (mouse) => { if (mouse.button === Qt.BackButton) pageStack.goBack() }
     }
 
     StackView {
@@ -73,7 +84,7 @@ FocusScope {
         if ((event.key === Qt.Key_Escape || event.key === Qt.Key_Back) && views.depth > 0) {
             event.accepted = true
             if (!event.isAutoRepeat)
-                pageStack.popPage(undefined)
+                pageStack.goBack()
         }
     }
 }

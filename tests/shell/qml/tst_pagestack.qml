@@ -31,6 +31,15 @@ ShortcutScope {
         }
     }
 
+    // A page that hands back a value of its own whichever way it is left.
+    Component {
+        id: leavingPage
+        FocusScope {
+            property string current: "opened"
+            function leave() { Routes.pop(current) }
+        }
+    }
+
     TestCase {
         name: "PageStack"
         when: windowShown
@@ -70,6 +79,23 @@ ShortcutScope {
             keyClick(Qt.Key_Back)
             compare(Routes.depth, 0)
             verify(homeOther.activeFocus)
+        }
+
+        function test_every_back_leaves_by_the_pages_own_way_out_data() {
+            return [
+                { tag: "Escape", back: () => keyClick(Qt.Key_Escape) },
+                { tag: "Back key", back: () => keyClick(Qt.Key_Back) },
+                { tag: "mouse back button", back: () => mouseClick(pages, 300, 200, Qt.BackButton) },
+            ]
+        }
+        function test_every_back_leaves_by_the_pages_own_way_out(data) {
+            homeCard.forceActiveFocus()
+            let result = "none"
+            const page = Routes.push(leavingPage, {}, (value) => { result = value })
+            page.current = "switched"
+            data.back()
+            compare(Routes.depth, 0)
+            compare(result, "switched")
         }
 
         function test_tab_and_arrows_stay_in_the_page() {
