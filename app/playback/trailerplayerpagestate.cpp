@@ -73,6 +73,7 @@ void TrailerPlayerPageState::setTimings(Timings timings)
     m_overlay.setDelays(timings.hideMs, timings.osdMs);
     m_errorTimer.setInterval(timings.errorGraceMs);
     m_watchdogTimer.setInterval(timings.watchdogMs);
+    m_audioGraceMs = timings.audioGraceMs;
 }
 
 void TrailerPlayerPageState::setTrailerKey(const QString &key)
@@ -241,8 +242,9 @@ void TrailerPlayerPageState::onDuration(double duration)
     m_overlay.setDuration(duration);
     if (duration <= 0)
         return;
-    // After this turn of the event loop: the track list of the new stream arrives with it.
-    QTimer::singleShot(0, this, [this, attempt = m_attempt] {
+    // The track list of the new stream comes in a report of its own, sometimes well after the
+    // duration: only a stream still without sound after the grace gets the audio as a track.
+    QTimer::singleShot(m_audioGraceMs, this, [this, attempt = m_attempt] {
         if (!m_disposed && attempt == m_attempt)
             attachSeparateAudio();
     });

@@ -38,6 +38,9 @@ public:
         int osdMs = 1100;
         int errorGraceMs = 1500;
         int watchdogMs = 7000;
+        // How long a loaded stream may take to report the "audio-files" track before the audio
+        // is added as a track of its own: the engine's track list can arrive after the duration.
+        int audioGraceMs = 1000;
     };
 
     explicit TrailerPlayerPageState(QObject *parent = nullptr);
@@ -211,6 +214,7 @@ private:
     bool m_completed = false;
     bool m_started = false;
     bool m_audioAttached = false;
+    int m_audioGraceMs = 1000;
     QString m_errorText;
     int m_loadGeneration = 0;
     int m_attempt = 0;

@@ -17,6 +17,7 @@ inline TrailerPlayerPageState::Timings shortTrailerTimings()
     t.osdMs = 150;
     t.errorGraceMs = 150;
     t.watchdogMs = 400;
+    t.audioGraceMs = 0;
     return t;
 }
 
