@@ -39,8 +39,4 @@ public:
 // The loader over the catalogue (library loading, Xtream client, guide download).
 std::unique_ptr<HomeLoader> makeCatalogueLoader();
 
-// A text that may hold URLs, with user names, passwords and tokens removed: error texts are
-// redacted where they are made and once more before the error view shows them.
-QString redactForDisplay(const QString &text);
-
 } // namespace zelvani

@@ -1,6 +1,7 @@
 #include "homeshellstate.h"
 
 #include "apperror.h"
+#include "redaction.h"
 #include "rootappstate.h"
 
 #include <QException>
@@ -308,7 +309,7 @@ void HomeShellState::loadLibrary(bool force)
         .then(this, [this, force](QFuture<PlaylistLibrary> future) {
             if (const auto failure = failureText(future)) {
                 // The account's API failed: the same URL is read as an M3U playlist, silently.
-                qCInfo(lcShell) << "Xtream load failed, trying M3U:" << redactForDisplay(*failure);
+                qCInfo(lcShell) << "Xtream load failed, trying M3U:" << redactUrl(*failure);
                 loadM3u(force);
                 return;
             }
@@ -345,7 +346,8 @@ void HomeShellState::finishLibrary(PlaylistLibrary library, bool force)
 void HomeShellState::failLibrary(const QString &errorText)
 {
     m_loading = false;
-    m_loadError = redactForDisplay(userMessage(errorText));
+    // Error texts are redacted where they are made, and once more before the error view shows them.
+    m_loadError = redactUrl(userMessage(errorText));
     qCWarning(lcShell) << "library load failed:" << *m_loadError;
     Q_EMIT changed();
 }
@@ -356,7 +358,7 @@ void HomeShellState::loadGuide(const QString &url, bool force)
     Q_EMIT changed();
     m_loader->fetchGuide(url, force).then(this, [this](QFuture<GuidePtr> future) {
         if (const auto failure = failureText(future)) {
-            qCInfo(lcShell) << "guide load failed:" << redactForDisplay(*failure);
+            qCInfo(lcShell) << "guide load failed:" << redactUrl(*failure);
         } else {
             m_guide = future.result();
         }

@@ -77,9 +77,6 @@ QColor pixel(const QImage &image, int x, int y)
 
 TEST(Screenshot, TabFrameInBothThemes)
 {
-#if !__has_include("libraryloader.h")
-    GTEST_SKIP() << "the playlist loader is not part of this build yet";
-#endif
     TestHttpServer server;
     server.route(QStringLiteral("/list.m3u"), TestHttpResponse::make(200, playlist, "audio/x-mpegurl"));
     const PlaylistSource source{QStringLiteral("Loopback"), server.url(QStringLiteral("/list.m3u")), {}};
