@@ -158,9 +158,8 @@ FocusScope {
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
             }
-            Flow {
+            Row {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(parent.width, implicitWidth)
                 spacing: 10
                 // Outlined white on the dark panel, in every theme: a flat toolkit button would
                 // draw its label in the theme's window text colour.
@@ -192,6 +191,7 @@ FocusScope {
                 }
                 AccentButton {
                     id: retry
+                    objectName: "errorRetry"
                     text: "Retry"
                     glyph: "\ue5d5"
                     onActivated: ui.viewState.playItem()

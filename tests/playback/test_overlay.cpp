@@ -182,4 +182,13 @@ TEST(Overlay, ErrorPanelBackIsOutlinedWhiteAndReadable)
     for (int x = outer.left() - 1; x < outer.left() + 4; ++x)
         edge = std::max(edge, qGray(image.pixel(x, outer.center().y())));
     EXPECT_GT(edge, 150);
+    // Back and Retry side by side, the pair centred on the panel.
+    QQuickItem *retry = o.item("errorRetry");
+    ASSERT_TRUE(retry && retry->isVisible());
+    const QRectF retryRect = retry->mapRectToScene(retry->boundingRect());
+    const QRectF backRect = back->mapRectToScene(back->boundingRect());
+    EXPECT_NEAR(backRect.center().y(), retryRect.center().y(), 1.0);
+    EXPECT_LT(backRect.right(), retryRect.left());
+    const QQuickItem *panel = o.item("errorPanel");
+    EXPECT_NEAR((backRect.left() + retryRect.right()) / 2, panel->mapRectToScene(panel->boundingRect()).center().x(), 1.0);
 }
