@@ -12,7 +12,12 @@ ColumnLayout {
 
     spacing: 8
 
+    // After Reset: the genre chips from their first one again.
+    function showFirstGenre() { columnGenres.positionViewAtBeginning() }
+
     GenreStrip {
+        id: columnGenres
+        objectName: "columnGenreStrip"
         Layout.fillWidth: true
         Layout.preferredHeight: 42
         live: column.live

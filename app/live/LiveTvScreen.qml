@@ -73,8 +73,11 @@ FocusScope {
     function reset() {
         toolbar.clearSearch()
         live.resetFilters()
-        // Back to its first chip, placed where the chips really lie (their widths changed).
+        // The chip rows back to their first chips, placed where the chips really lie (their
+        // widths changed).
         regionChips.positionViewAtBeginning()
+        genres.positionViewAtBeginning()
+        categoryColumn.showFirstGenre()
     }
     function pushChannelPage(channel, channels) {
         screen.channelPageUp = true

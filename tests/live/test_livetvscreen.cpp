@@ -212,32 +212,46 @@ TEST_F(LiveTvScreen, CustomFiltersBringTheCategoryPillBesideTheColumn)
     ASSERT_TRUE(waitUntil([&] { return !pill->isVisible(); }));
 }
 
-TEST_F(LiveTvScreen, RegionChipRowStartsAtItsFirstChipAfterReset)
+TEST_F(LiveTvScreen, ChipRowsStartAtTheirFirstChipAfterReset)
 {
-    LiveApp app;
-    ASSERT_TRUE(app.start(700, 800));
-    LiveTvScreenState *live = app.live();
-    QQuickItem *row = app.item("regionChips");
-    ASSERT_TRUE(row && row->isVisible());
-    const auto firstChipOffset = [&] {
-        QQuickItem *contentItem = row->property("contentItem").value<QQuickItem *>();
-        QQuickItem *all = nullptr;
-        for (QQuickItem *item : contentItem->childItems())
-            if (item->objectName() == "regionAll")
-                all = item;
-        return all ? all->mapToItem(row, QPointF(0, 0)).x() : -1000.0;
+    struct Case {
+        const char *row, *first;
+        bool genre;
+        int width, height;
     };
-    // A chip at the far end: the row scrolls to it, and the chips change width as it is chosen.
-    ASSERT_TRUE(app.tabTo("region_SA"));
-    app.key(Qt::Key_Return);
-    ASSERT_EQ(live->regionFilter(), "SA");
-    LiveApp::spin(300);
-    ASSERT_LT(firstChipOffset(), -50.0);
-    ASSERT_TRUE(app.tabTo("resetButton"));
-    LiveApp::spin(300); // the chips passed on the way have scrolled the row to its end
-    ASSERT_LT(firstChipOffset(), -50.0);
-    app.key(Qt::Key_Return);
-    EXPECT_EQ(live->regionFilter(), "ALL");
-    LiveApp::spin(300);
-    EXPECT_NEAR(firstChipOffset(), 0.0, 0.5);
+    const Case cases[] = {
+        {"regionChips", "regionAll", false, 700, 800},
+        {"columnGenreStrip", "genre_ALL", true, 1366, 820},
+    };
+    for (const Case &c : cases) {
+        LiveApp app;
+        ASSERT_TRUE(app.start(c.width, c.height)) << c.row;
+        LiveTvScreenState *live = app.live();
+        const QString far = c.genre ? "genre_" + live->genreChips().constLast().toMap().value("value").toString()
+                                    : QStringLiteral("region_SA");
+        const auto filter = [&] { return c.genre ? live->genreFilter() : live->regionFilter(); };
+        QQuickItem *row = app.item(c.row);
+        ASSERT_TRUE(row && row->isVisible()) << c.row;
+        const auto firstChipOffset = [&] {
+            QQuickItem *contentItem = row->property("contentItem").value<QQuickItem *>();
+            QQuickItem *first = nullptr;
+            for (QQuickItem *item : contentItem->childItems())
+                if (item->objectName() == QLatin1String(c.first))
+                    first = item;
+            return first ? first->mapToItem(row, QPointF(0, 0)).x() : -1000.0;
+        };
+        // A chip at the far end: the row scrolls to it, and the chips change width as it is chosen.
+        ASSERT_TRUE(app.tabTo(far)) << c.row;
+        app.key(Qt::Key_Return);
+        ASSERT_NE(filter(), "ALL") << c.row;
+        LiveApp::spin(300);
+        ASSERT_LT(firstChipOffset(), -50.0) << c.row;
+        ASSERT_TRUE(app.tabTo("resetButton")) << c.row;
+        LiveApp::spin(300); // the chips passed on the way have scrolled the row to its end
+        ASSERT_LT(firstChipOffset(), -50.0) << c.row;
+        app.key(Qt::Key_Return);
+        EXPECT_EQ(filter(), "ALL") << c.row;
+        LiveApp::spin(300);
+        EXPECT_NEAR(firstChipOffset(), 0.0, 0.5) << c.row;
+    }
 }
