@@ -51,41 +51,6 @@ QThreadPool &buildPool()
     return *pool;
 }
 
-std::optional<size_t> elementEnd(const char *data, size_t from, size_t size, bool &closes)
-{
-    int depth = 0;
-    for (size_t i = from; i < size; ++i) {
-        const char c = data[i];
-        if (c == '"') {
-            size_t at = i + 1;
-            for (;;) {
-                const void *quote = std::memchr(data + at, '"', size - at);
-                if (!quote)
-                    return std::nullopt;
-                at = size_t(static_cast<const char *>(quote) - data);
-                size_t slashes = 0;
-                while (at - slashes > i + 1 && data[at - slashes - 1] == '\\')
-                    ++slashes;
-                if (slashes % 2 == 0)
-                    break;
-                ++at;
-            }
-            i = at;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            if (depth == 0) {
-                closes = true;
-                return i;
-            }
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            closes = false;
-            return i;
-        }
-    }
-    return std::nullopt;
-}
 
 QString qs(std::string_view text)
 {

@@ -142,3 +142,51 @@ TEST(XtreamContent, LibraryOfTheGeneratedAccountIsUnchanged)
     EXPECT_EQ(series.bytes(), 293010);
     EXPECT_EQ(series.hex(), "85f47b41d0386de7a89fcd5b68ef4ffbf7c74df4c3cafc15964f74888ae11045");
 }
+
+// Entries share blocks of text with the rest of their library: a copy kept after the library is
+// gone (a favourite, the player's entry) keeps what it needs, and changing one copy leaves the
+// others alone.
+TEST(XtreamContent, CopiesOutliveTheirLibrary)
+{
+    QTemporaryDir dir;
+    bench::XtreamGenerator().writeAccount(dir.path(), 3000, 1000, 100);
+    QHash<QString, QString> paths;
+    for (const char *name : {"live_cats", "live_streams", "vod_cats", "vod_streams", "series_cats", "series"})
+        paths.insert(QString::fromLatin1(name), QDir(dir.path()).filePath(QString::fromLatin1(name) + ".json"));
+    const auto deep = [](const PlaylistEntry &e) {
+        PlaylistEntry copy = e;
+        for (QString *text : {&copy.id, &copy.name, &copy.title, &copy.url, &copy.alternateUrl, &copy.logoUrl,
+                              &copy.epgChannelId, &copy.epgName})
+            *text = QString(text->constData(), text->size()); // characters of its own
+        return copy;
+    };
+    std::vector<PlaylistEntry> kept;
+    std::vector<PlaylistEntry> expected;
+    std::optional<SeriesEntry> series;
+    QString title;
+    {
+        auto library = std::make_unique<PlaylistLibrary>(buildXtreamLibrary(
+            QStringLiteral("http://h:8080"), true, QStringLiteral("p"), paths, QStringLiteral("u"), {}));
+        ASSERT_EQ(library->live.size(), 3000);
+        for (qsizetype i : {qsizetype(0), qsizetype(1499), qsizetype(2999)}) {
+            kept.push_back(library->live[i]);
+            expected.push_back(deep(library->live[i]));
+        }
+        kept.push_back(library->movies.last());
+        expected.push_back(deep(library->movies.last()));
+        series = library->series.first();
+        title = library->live[7].title; // the end of its name: shares the name's characters
+        ASSERT_NE(title, library->live[7].name);
+    }
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i], expected[i]) << i;
+    ASSERT_TRUE(series);
+    EXPECT_TRUE(series->id.startsWith("xt_series_"));
+    EXPECT_FALSE(series->title.isEmpty());
+    EXPECT_FALSE(title.isEmpty());
+    PlaylistEntry changed = kept[1];
+    changed.name.append(u'!');
+    changed.url[0] = u'H';
+    EXPECT_EQ(kept[1], expected[1]);
+    EXPECT_EQ(changed.name, expected[1].name + u'!');
+}
