@@ -18,6 +18,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -150,14 +151,12 @@ QString joinedText(TextArena &arena, QStringView prefix, qint64 id, QStringView 
 {
     char digits[24];
     const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(id));
-    char16_t *const begin = arena.open(prefix.size() + length + suffix.size());
-    char16_t *out = begin;
-    std::memcpy(out, prefix.utf16(), size_t(prefix.size()) * sizeof(char16_t));
-    out += prefix.size();
+    char16_t *out = arena.open(prefix.size() + length + suffix.size());
+    out = std::copy(prefix.utf16(), prefix.utf16() + prefix.size(), out);
     for (int i = 0; i < length; ++i)
         *out++ = char16_t(uchar(digits[i]));
-    std::memcpy(out, suffix.utf16(), size_t(suffix.size()) * sizeof(char16_t));
-    return arena.close(out + suffix.size());
+    out = std::copy(suffix.utf16(), suffix.utf16() + suffix.size(), out);
+    return arena.close(out);
 }
 
 // The title without leading tags; a name without any keeps one shared text for both, and a
