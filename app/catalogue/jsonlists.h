@@ -36,7 +36,8 @@ std::unique_ptr<char[]> paddedBuffer(size_t size);
 // single thread.
 QThreadPool &buildPool();
 
-// One file buffer and one parser serve every file of a build: their pages are touched once.
+// A small file read whole into one padded buffer and parsed as one document (the account answer,
+// whose download is capped; lists are streamed).
 class JsonReader
 {
 public:
@@ -67,8 +68,6 @@ public:
     }
 
     qint64 sizeUnits() const { return m_sizeUnits; }
-    void addUnits(qint64 units) { m_sizeUnits += units; }
-    void setUnits(qint64 units) { m_sizeUnits = units; }
 
 private:
     void reserve(size_t size)
