@@ -689,7 +689,9 @@ TEST_F(XtreamRoad, ANewerLoadStopsTheOlderAtOnce)
 TEST(XtreamLibrary, SizeCountsUtf16CodeUnitsAndMissingFilesAreEmpty)
 {
     QTemporaryDir dir;
-    const QByteArray live = QByteArray("[{\"name\":\"Caf\\u00e9 \xc3\xa9\xf0\x9f\x98\x80 Kan\xc3\xa4l 12345678\",\"stream_id\":1}]");
+    // Long enough for the counting's lanes to fill and be summed more than once.
+    const QByteArray text = QByteArray("Caf\\u00e9 \xc3\xa9\xf0\x9f\x98\x80 Kan\xc3\xa4l 12345678 \xe2\x82\xac").repeated(400);
+    const QByteArray live = "[{\"name\":\"" + text + "\",\"stream_id\":1}]";
     QFile file(dir.filePath("live.json"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(live);
@@ -697,7 +699,7 @@ TEST(XtreamLibrary, SizeCountsUtf16CodeUnitsAndMissingFilesAreEmpty)
     const PlaylistLibrary lib = buildXtreamLibrary("http://h", true, "p", {{"live_streams", file.fileName()}, {"auth", dir.filePath("none.json")}}, "u", "");
     EXPECT_EQ(lib.sizeBytes, QString::fromUtf8(live).size());
     ASSERT_EQ(lib.live.size(), 1);
-    EXPECT_EQ(lib.live[0].name, QString::fromUtf8("Caf\xc3\xa9 \xc3\xa9\xf0\x9f\x98\x80 Kan\xc3\xa4l 12345678"));
+    EXPECT_EQ(lib.live[0].name, QString::fromUtf8(QByteArray(text).replace("\\u00e9", "\xc3\xa9")).trimmed());
     EXPECT_TRUE(lib.movies.isEmpty());
     EXPECT_FALSE(lib.account);
     EXPECT_TRUE(lib.fromCache);
