@@ -6,6 +6,7 @@
 //   build/bench/bench_fetch [--runs 3] [--data DIR] [--regenerate]
 #include "benchchild.h"
 #include "downloads.h"
+#include "httpclient.h"
 #include "testhttpserver.h"
 #include "xmltvguidegen.h"
 #include "xtreamclient.h"
@@ -190,10 +191,27 @@ int main(int argc, char **argv)
             });
         });
     };
-    std::vector<Measure> fresh, warm;
-    for (int i = 0; i < runs; ++i) { // in turns, so a busy moment of the machine hits both
+    // The transfer alone: the six lists fetched into files at the same time, as a forced load does.
+    const auto transfer = [&] {
+        return measure([&](Measure &m) {
+            auto http = std::make_shared<HttpClient>();
+            const auto client = xtreamClientFromUrl(base + QStringLiteral("/panel/get.php?username=u7781&password=k29x"));
+            QList<QFuture<bool>> lists;
+            for (const XtreamCacheFile &file : xtreamCacheFiles())
+                if (qstrlen(file.action) > 0)
+                    lists.append(xtreamGetToFile(*http, client->apiUrl({{QStringLiteral("action"), QString::fromLatin1(file.action)}}),
+                                                 file.timeoutSeconds, cache.filePath(QString::fromLatin1(file.fileName) + ".t")));
+            return QtFuture::whenAll(lists.begin(), lists.end()).then([&m, http](const QList<QFuture<bool>> &done) {
+                for (const QFuture<bool> &list : done)
+                    m.entries += list.result();
+            });
+        });
+    };
+    std::vector<Measure> fresh, warm, bare;
+    for (int i = 0; i < runs; ++i) { // in turns, so a busy moment of the machine hits all
         fresh.push_back(xtreamLoad(true));
         warm.push_back(xtreamLoad(false));
+        bare.push_back(transfer());
     }
     const auto seconds = [](const Measure &m) { return m.seconds; };
     const auto peakMb = [](const Measure &m) { return double(m.peakKb - m.baseKb) / 1024.0; };
@@ -203,7 +221,10 @@ int main(int argc, char **argv)
                 medianOf(fresh, seconds), medianOf(fresh, peakMb), medianOf(fresh, peakMb) / jsonMb, medianOf(fresh, gap));
     std::printf("  from the cache:      median %.2f s, peak growth %.0f MB = %.2fx the JSON, longest UI gap %.0f ms\n",
                 medianOf(warm, seconds), medianOf(warm, peakMb), medianOf(warm, peakMb) / jsonMb, medianOf(warm, gap));
-    std::printf("  fresh / cached time %.2fx\n", medianOf(fresh, seconds) / medianOf(warm, seconds));
+    std::printf("  the six lists fetched alone: median %.2f s (%d of 6 stored)\n", medianOf(bare, seconds), bare.front().entries);
+    std::printf("  fresh / cached time %.2fx; fresh / (cached + lists alone) %.2fx [target <= 1.2]\n",
+                medianOf(fresh, seconds) / medianOf(warm, seconds),
+                medianOf(fresh, seconds) / (medianOf(warm, seconds) + medianOf(bare, seconds)));
 
     // A gzip guide sent as a file (no content encoding): inflated into the cache as it arrives.
     std::vector<Measure> guides;

@@ -1,30 +1,43 @@
 #include "jsonlists.h"
 
+#include "simdsupport.h"
 #include "xtreamclient.h"
 
 #include <QThread>
 
 #include <sys/mman.h>
 
-#include <bit>
 
 namespace zelvani::jsonlists {
 
-// One unit per lead byte, two for 4-byte sequences.
-// Eight bytes at a time: continuation bytes are 10xxxxxx, 4-byte leads 11110xxx.
+// One unit per lead byte, two for 4-byte sequences: the size less the continuation bytes
+// (10xxxxxx), plus the 4-byte leads (11110xxx). Counted in byte lanes 16 bytes at a time
+// (processors without a popcount instruction make a call of each one).
 qint64 utf16Length(const char *data, size_t size)
 {
-    constexpr quint64 high = 0x8080808080808080ull;
     qint64 units = qint64(size);
     size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        quint64 w;
-        std::memcpy(&w, data + i, 8);
-        const quint64 continuation = w & ~(w << 1) & high;
-        const quint64 fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & ~(w << 4) & high;
-        units -= std::popcount(continuation);
-        units += std::popcount(fourByteLead);
+#ifdef ZELVANI_HAVE_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top2 = _mm_set1_epi8(char(0xC0));
+    const __m128i continuation = _mm_set1_epi8(char(0x80));
+    const __m128i top5 = _mm_set1_epi8(char(0xF8));
+    const __m128i fourLead = _mm_set1_epi8(char(0xF0));
+    while (i + 16 <= size) {
+        // Each lane counts up to 255 before the lanes are summed.
+        __m128i continuations = zero;
+        __m128i leads = zero;
+        for (int round = 0; round < 255 && i + 16 <= size; ++round, i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+            continuations = _mm_sub_epi8(continuations, _mm_cmpeq_epi8(_mm_and_si128(bytes, top2), continuation));
+            leads = _mm_sub_epi8(leads, _mm_cmpeq_epi8(_mm_and_si128(bytes, top5), fourLead));
+        }
+        const __m128i c = _mm_sad_epu8(continuations, zero);
+        const __m128i l = _mm_sad_epu8(leads, zero);
+        units -= _mm_cvtsi128_si32(c) + _mm_cvtsi128_si32(_mm_srli_si128(c, 8));
+        units += _mm_cvtsi128_si32(l) + _mm_cvtsi128_si32(_mm_srli_si128(l, 8));
     }
+#endif
     for (; i < size; ++i) {
         const uchar c = uchar(data[i]);
         units -= (c & 0xC0) == 0x80;
@@ -51,41 +64,6 @@ QThreadPool &buildPool()
     return *pool;
 }
 
-std::optional<size_t> elementEnd(const char *data, size_t from, size_t size, bool &closes)
-{
-    int depth = 0;
-    for (size_t i = from; i < size; ++i) {
-        const char c = data[i];
-        if (c == '"') {
-            size_t at = i + 1;
-            for (;;) {
-                const void *quote = std::memchr(data + at, '"', size - at);
-                if (!quote)
-                    return std::nullopt;
-                at = size_t(static_cast<const char *>(quote) - data);
-                size_t slashes = 0;
-                while (at - slashes > i + 1 && data[at - slashes - 1] == '\\')
-                    ++slashes;
-                if (slashes % 2 == 0)
-                    break;
-                ++at;
-            }
-            i = at;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            if (depth == 0) {
-                closes = true;
-                return i;
-            }
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            closes = false;
-            return i;
-        }
-    }
-    return std::nullopt;
-}
 
 QString qs(std::string_view text)
 {

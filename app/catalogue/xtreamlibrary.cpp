@@ -4,6 +4,8 @@
 #include "cataloguelog.h"
 #include "downloads.h"
 #include "jsonlists.h"
+#include "liststream.h"
+#include "m3utext.h"
 #include "languageregion.h"
 #include "textclassify.h"
 #include "xtreamclient.h"
@@ -16,6 +18,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -31,31 +34,82 @@ using simdjson::dom::element;
 using simdjson::dom::element_type;
 using namespace jsonlists;
 
+bool isAsciiBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A string as QString::trimmed() would give it, written into the arena. Blanks are trimmed as
+// bytes; other white space at an end (rare) is trimmed as text.
+QString trimmedText(std::string_view bytes, TextArena &arena)
+{
+    while (!bytes.empty() && isAsciiBlank(bytes.front()))
+        bytes.remove_prefix(1);
+    while (!bytes.empty() && isAsciiBlank(bytes.back()))
+        bytes.remove_suffix(1);
+    const QString text = arena.fromUtf8(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        return arena.copy(text.trimmed());
+    return text;
+}
+
+// A value "as text", trimmed, in the arena when it is a string (numbers and the like are rare).
+QString plainText(simdjson::simdjson_result<element> field, TextArena &arena)
+{
+    element value;
+    if (field.get(value) != simdjson::SUCCESS)
+        return {};
+    if (value.type() == element_type::STRING)
+        return trimmedText(value.get_string().value_unsafe(), arena);
+    return textOf(value).trimmed();
+}
+
+// A provider name: trimmed, then entity-decoded.
+QString providerText(simdjson::simdjson_result<element> field, TextArena &arena)
+{
+    element value;
+    if (field.get(value) != simdjson::SUCCESS)
+        return {};
+    if (value.type() != element_type::STRING)
+        return decodeHtmlEntities(textOf(value).trimmed());
+    const std::string_view bytes = value.get_string().value_unsafe();
+    if (bytes.find('&') == std::string_view::npos)
+        return trimmedText(bytes, arena);
+    return arena.copy(decodeHtmlEntities(qs(bytes).trimmed()));
+}
 
 QString providerText(simdjson::simdjson_result<element> field)
 {
     return decodeHtmlEntities(textOf(field).trimmed());
 }
 
+// A group with what the classifiers read from it, worked out once for all its entries.
+struct GroupInfo {
+    explicit GroupInfo(const QString &name) : text(name), words(name), region(name) {}
+
+    QString text;
+    GroupWords words;
+    RegionGroup region;
+};
+
 // Group names are shared instances within one library.
 class GroupPool
 {
 public:
-    QString shared(const QString &name)
+    const GroupInfo &shared(const QString &name)
     {
-        auto it = m_pool.constFind(name);
-        if (it != m_pool.constEnd())
-            return *it;
-        m_pool.insert(name, name);
-        return name;
+        auto it = m_pool.find(name);
+        if (it == m_pool.end())
+            it = m_pool.emplace(name, std::make_unique<GroupInfo>(name)).first;
+        return *it->second;
     }
 
 private:
-    QHash<QString, QString> m_pool;
+    std::unordered_map<QString, std::unique_ptr<GroupInfo>> m_pool; // nodes stay put
 };
 
-// Category id (its text, trimmed, as UTF-8) -> shared group name.
-using CategoryMap = std::unordered_map<std::string, QString>;
+// Category id (its text, trimmed, as UTF-8) -> its group.
+using CategoryMap = std::unordered_map<std::string, const GroupInfo *>;
 
 // The text of a category id without building a QString on the way (ids are short: no allocation).
 std::string idKey(simdjson::simdjson_result<element> field)
@@ -75,50 +129,46 @@ std::string idKey(simdjson::simdjson_result<element> field)
     return textOf(value).trimmed().toStdString();
 }
 
-CategoryMap categoryMap(const std::optional<element> &document, GroupPool &pool)
-{
-    CategoryMap map;
-    simdjson::dom::array array;
-    if (!document || document->get_array().get(array) != simdjson::SUCCESS)
-        return map;
-    for (element item : array) {
-        if (!item.is_object())
-            continue;
-        const std::string id = idKey(item["category_id"]);
-        const QString name = providerText(item["category_name"]);
-        if (id.empty() || name.isEmpty())
-            continue;
-        map.insert_or_assign(id, pool.shared(name));
-    }
-    return map;
-}
-
+// One element of a category list.
+struct CategoryItem {
+    std::string id;
+    QString name;
+};
 
 bool isSeparatorRow(const QString &name)
 {
     return name.startsWith(QLatin1String("####")) && name.endsWith(QLatin1String("####"));
 }
 
-QString groupFor(const CategoryMap &categories, const element &item, const QString &fallback)
+const GroupInfo &groupFor(const CategoryMap &categories, const element &item, const GroupInfo &fallback)
 {
     const auto it = categories.find(idKey(item["category_id"]));
-    return it == categories.end() ? fallback : it->second;
+    return it == categories.end() ? fallback : *it->second;
 }
 
-
-// "<prefix><id>" allocated at its exact size.
-QString idText(const char *prefix, qint64 id)
+// "<prefix><id><suffix>" written into the arena; the number as QString::number writes it.
+QString joinedText(TextArena &arena, QStringView prefix, qint64 id, QStringView suffix)
 {
-    char text[48];
-    const int length = std::snprintf(text, sizeof text, "%s%lld", prefix, static_cast<long long>(id));
-    return QString::fromLatin1(text, length);
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(id));
+    char16_t *out = arena.open(prefix.size() + length + suffix.size());
+    out = std::copy(prefix.utf16(), prefix.utf16() + prefix.size(), out);
+    for (int i = 0; i < length; ++i)
+        *out++ = char16_t(uchar(digits[i]));
+    out = std::copy(suffix.utf16(), suffix.utf16() + suffix.size(), out);
+    return arena.close(out);
 }
 
-// The title without leading tags; a name without any keeps one shared text for both.
-QString displayTitle(const QString &name)
+// The title without leading tags; a name without any keeps one shared text for both, and a
+// title that is the end of its name shares the name's characters.
+QString displayTitle(const QString &name, TextArena &arena)
 {
-    QString title = stripPattern(name, xtreamTitlePattern());
-    return title == name ? name : title;
+    const QString title = stripPattern(name, xtreamTitlePattern());
+    if (title.constData() == name.constData())
+        return name;
+    if (title.size() < name.size() && QStringView(name).endsWith(title))
+        return m3utext::sharedSuffix(name, QStringView(name).last(title.size()));
+    return arena.copy(title);
 }
 
 std::optional<qint64> tmdbOf(const element &item)
@@ -126,11 +176,20 @@ std::optional<qint64> tmdbOf(const element &item)
     return has(item, "tmdb") ? intOf(item["tmdb"]) : intOf(item["tmdb_id"]);
 }
 
+// The year a movie title names; the texts of the years are made once.
 QString yearIn(const QString &title)
 {
+    static const std::vector<QString> years = [] {
+        std::vector<QString> all;
+        for (int year = 1900; year <= 2039; ++year)
+            all.push_back(QString::number(year));
+        return all;
+    }();
     thread_local const QRegularExpression year(QStringLiteral(R"(\b(19\d{2}|20[0-3]\d)\b)"));
     const QRegularExpressionMatch match = year.match(title);
-    return match.hasMatch() ? match.captured(1) : QString();
+    if (!match.hasMatch())
+        return {};
+    return years[size_t(match.capturedView(1).toInt() - 1900)];
 }
 
 std::optional<AccountInfo> accountOf(const std::optional<element> &document)
@@ -167,34 +226,39 @@ public:
             QFile::remove(file); // those not put in place
     }
 
-    CategoryMap categories(const char *name, JsonReader &reader, GroupPool &groups)
-    {
-        const QString key = QString::fromLatin1(name);
-        if (const auto fresh = m_downloaded.constFind(key); fresh != m_downloaded.constEnd()) {
-            const qint64 before = reader.sizeUnits();
-            const std::optional<element> document = reader.read(*fresh);
-            if (document && document->is_array()) {
-                m_valid.insert(key);
-                return categoryMap(document, groups);
-            }
-            reader.setUnits(before);
-            rejected(key);
-        }
-        return categoryMap(reader.read(m_cached.value(key)), groups);
-    }
-
+    // The records of a list; the file's length goes to `units` as read.
     template <typename Record, typename Make>
-    QList<Record> list(const char *name, ListStreamer &streamer, JsonReader &reader, Make make)
+    QList<Record> list(const char *name, ListStreamer &streamer, qint64 &units, Make make)
     {
         const QString key = QString::fromLatin1(name);
+        ListStreamer::Outcome outcome;
         if (const auto fresh = m_downloaded.constFind(key); fresh != m_downloaded.constEnd()) {
-            if (std::optional<QList<Record>> records = readList<Record>(streamer, reader, *fresh, make)) {
+            if (std::optional<QList<Record>> records = readRecords<Record>(streamer, *fresh, make, outcome)) {
+                units += outcome.units;
+                noteSkipped(key, outcome);
                 m_valid.insert(key);
                 return std::move(*records);
             }
-            rejected(key);
+            qCInfo(lcCatalogue) << "Xtream list" << key << "is not a JSON list; the cached one stays";
         }
-        return buildList<Record>(streamer, reader, m_cached.value(key), make);
+        std::optional<QList<Record>> records = readRecords<Record>(streamer, m_cached.value(key), make, outcome);
+        units += outcome.units;
+        noteSkipped(key, outcome);
+        return records ? std::move(*records) : QList<Record>();
+    }
+
+    CategoryMap categories(const char *name, ListStreamer &streamer, qint64 &units, GroupPool &groups)
+    {
+        const QList<CategoryItem> items = list<CategoryItem>(
+            name, streamer, units, [](const element &item, CategoryItem &category, TextArena &) -> bool {
+                category.id = idKey(item["category_id"]);
+                category.name = providerText(item["category_name"]);
+                return !category.id.empty() && !category.name.isEmpty();
+            });
+        CategoryMap map;
+        for (const CategoryItem &item : items)
+            map.insert_or_assign(item.id, &groups.shared(item.name));
+        return map;
     }
 
     // Puts the good downloads in place of the cached files. Without the cache, a load where no
@@ -214,9 +278,10 @@ public:
     }
 
 private:
-    void rejected(const QString &key)
+    static void noteSkipped(const QString &key, const ListStreamer::Outcome &outcome)
     {
-        qCInfo(lcCatalogue) << "Xtream list" << key << "is not a JSON list; the cached one stays";
+        if (outcome.skipped > 0)
+            qCInfo(lcCatalogue) << "Xtream list" << key << "had" << outcome.skipped << "items over the size limits, skipped";
     }
 
     QHash<QString, QString> m_cached;
@@ -243,83 +308,88 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
     const XtreamClient client(baseUrl, username, password);
     const QString livePrefix = client.liveStreamUrl(0, false).chopped(4);   // drop "0.ts"
     const QString moviePrefix = client.movieUrl(0, QStringLiteral("x")).chopped(3); // drop "0.x"
-    auto readerOwner = std::make_unique<JsonReader>(); // let go before the id index is built
-    JsonReader &reader = *readerOwner;
+    // The window, the slice parsers and their text arenas, let go before the id index is built.
     auto streamer = std::make_unique<ListStreamer>();
+    qint64 units = 0;
     GroupPool groups;
     PlaylistLibrary library;
     library.isXtream = true;
     library.fromCache = fromCache;
     library.epgUrl = guideUrl;
 
-    library.account = accountOf(reader.read(paths.value(QStringLiteral("auth"))));
-    const CategoryMap liveCats = files.categories("live_cats", reader, groups);
-    const CategoryMap vodCats = files.categories("vod_cats", reader, groups);
-    const CategoryMap seriesCats = files.categories("series_cats", reader, groups);
-    const QString liveDefault = groups.shared(QStringLiteral("Live TV"));
-    const QString movieDefault = groups.shared(QStringLiteral("Movies"));
-    const QString seriesDefault = groups.shared(QStringLiteral("Series"));
+    {
+        JsonReader reader;
+        library.account = accountOf(reader.read(paths.value(QStringLiteral("auth"))));
+        units += reader.sizeUnits();
+    }
+    const CategoryMap liveCats = files.categories("live_cats", *streamer, units, groups);
+    const CategoryMap vodCats = files.categories("vod_cats", *streamer, units, groups);
+    const CategoryMap seriesCats = files.categories("series_cats", *streamer, units, groups);
+    const GroupInfo &liveDefault = groups.shared(QStringLiteral("Live TV"));
+    const GroupInfo &movieDefault = groups.shared(QStringLiteral("Movies"));
+    const GroupInfo &seriesDefault = groups.shared(QStringLiteral("Series"));
 
-    // Each list is read and turned into records before the next one reuses the parser.
     library.live = files.list<PlaylistEntry>(
-        "live_streams", *streamer, reader,
-        [&](const element &item, PlaylistEntry &e) -> bool {
+        "live_streams", *streamer, units,
+        [&](const element &item, PlaylistEntry &e, TextArena &text) -> bool {
             const std::optional<qint64> id = intOf(item["stream_id"]);
             if (!id)
                 return false;
-            const QString name = providerText(item["name"]);
+            const QString name = providerText(item["name"], text);
             if (name.isEmpty() || isSeparatorRow(name))
                 return false;
-            e.id = idText("xt_live_", *id);
+            const GroupInfo &group = groupFor(liveCats, item, liveDefault);
+            e.id = joinedText(text, u"xt_live_", *id, {});
             e.name = name;
-            e.title = displayTitle(name);
-            const QString number = QString::number(*id);
-            e.url = livePrefix % number % QLatin1String(".ts");
-            e.alternateUrl = livePrefix % number % QLatin1String(".m3u8");
-            e.logoUrl = textOf(item["stream_icon"]).trimmed();
-            e.group = groupFor(liveCats, item, liveDefault);
-            const LanguageRegion region = detectLanguageRegion(e.group, name, {});
+            e.title = displayTitle(name, text);
+            e.url = joinedText(text, livePrefix, *id, u".ts");
+            e.alternateUrl = joinedText(text, livePrefix, *id, u".m3u8");
+            e.logoUrl = plainText(item["stream_icon"], text);
+            e.group = group.text;
+            const LanguageRegion &region = detectLanguageRegion(group.region, name);
             e.regionCode = region.code;
             e.regionName = region.name;
-            e.epgChannelId = textOf(item["epg_channel_id"]).trimmed();
+            e.epgChannelId = plainText(item["epg_channel_id"], text);
             e.epgName = name;
             e.kind = MediaKind::Live;
-            const NameClasses classes = classifyName(name, e.group, MediaKind::Live);
-            e.quality = classes.quality;
+            NameClasses classes = classifyName(name, group.words, MediaKind::Live);
+            e.quality = std::move(classes.quality);
             e.isAdult = classes.isAdult;
             e.isOffline = isOfflineName(name);
-            e.genreTag = classes.genre;
+            e.genreTag = std::move(classes.genre);
             e.streamId = id;
             return true;
         });
 
     library.movies = files.list<PlaylistEntry>(
-        "vod_streams", *streamer, reader,
-        [&](const element &item, PlaylistEntry &e) -> bool {
+        "vod_streams", *streamer, units,
+        [&](const element &item, PlaylistEntry &e, TextArena &text) -> bool {
             const std::optional<qint64> id = intOf(item["stream_id"]);
             if (!id)
                 return false;
-            const QString name = providerText(item["name"]);
+            const QString name = providerText(item["name"], text);
             if (name.isEmpty() || isSeparatorRow(name))
                 return false;
             QString extension = has(item, "container_extension") ? textOf(item["container_extension"]).trimmed()
                                                                   : QStringLiteral("mp4");
             if (extension.isEmpty())
                 extension = QStringLiteral("mp4");
-            e.id = idText("xt_vod_", *id);
+            const GroupInfo &group = groupFor(vodCats, item, movieDefault);
+            e.id = joinedText(text, u"xt_vod_", *id, {});
             e.name = name;
-            e.title = displayTitle(name);
-            e.url = moviePrefix % QString::number(*id) % u'.' % extension;
+            e.title = displayTitle(name, text);
+            extension.prepend(u'.');
+            e.url = joinedText(text, moviePrefix, *id, extension);
             e.alternateUrl = e.url;
-            e.logoUrl = textOf(item["stream_icon"]).trimmed();
-            e.group = groupFor(vodCats, item, movieDefault);
-            const LanguageRegion region = detectLanguageRegion(e.group, name, {});
+            e.logoUrl = plainText(item["stream_icon"], text);
+            e.group = group.text;
+            const LanguageRegion &region = detectLanguageRegion(group.region, name);
             e.regionCode = region.code;
             e.regionName = region.name;
             e.epgName = name;
             e.kind = MediaKind::Movie;
-            const NameClasses classes = classifyName(name, e.group, MediaKind::Movie);
-            e.quality = classes.quality;
+            NameClasses classes = classifyName(name, group.words, MediaKind::Movie);
+            e.quality = std::move(classes.quality);
             e.year = yearIn(e.title);
             e.isAdult = classes.isAdult;
             e.streamId = id;
@@ -328,34 +398,33 @@ PlaylistLibrary buildXtreamLibrary(const QString &baseUrl, bool fromCache, const
         });
 
     library.series = files.list<SeriesEntry>(
-        "series", *streamer, reader,
-        [&](const element &item, SeriesEntry &s) -> bool {
+        "series", *streamer, units,
+        [&](const element &item, SeriesEntry &s, TextArena &text) -> bool {
             const std::optional<qint64> id = intOf(item["series_id"]);
             if (!id)
                 return false;
-            const QString name = providerText(item["name"]);
+            const QString name = providerText(item["name"], text);
             if (name.isEmpty() || isSeparatorRow(name))
                 return false;
-            const QString group = groupFor(seriesCats, item, seriesDefault);
-            const NameClasses classes = classifyName(name, group, MediaKind::Series);
+            const GroupInfo &group = groupFor(seriesCats, item, seriesDefault);
+            NameClasses classes = classifyName(name, group.words, MediaKind::Series);
             if (classes.isAdult)
                 return false;
-            s.id = idText("xt_series_", *id);
-            s.title = displayTitle(name);
-            s.coverUrl = textOf(item["cover"]).trimmed();
-            s.group = group;
-            const LanguageRegion region = detectLanguageRegion(group, name, {});
+            s.id = joinedText(text, u"xt_series_", *id, {});
+            s.title = displayTitle(name, text);
+            s.coverUrl = plainText(item["cover"], text);
+            s.group = group.text;
+            const LanguageRegion &region = detectLanguageRegion(group.region, name);
             s.regionCode = region.code;
             s.regionName = region.name;
-            s.quality = classes.quality;
+            s.quality = std::move(classes.quality);
             s.seriesId = id;
             s.tmdbId = tmdbOf(item);
             return true;
         });
 
     files.commit(fromCache);
-    library.sizeBytes = reader.sizeUnits();
-    readerOwner.reset();
+    library.sizeBytes = units;
     streamer.reset();
 
     library.indexEntries(); // series have no episodes yet: live and movies

@@ -126,6 +126,16 @@ T await(QFuture<T> future)
     return future.result();
 }
 
+// The library of a cache that holds only this live list.
+PlaylistLibrary libraryOfLiveList(const QTemporaryDir &dir, const QByteArray &json)
+{
+    QFile file(dir.filePath("live.json"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(json);
+    file.close();
+    return buildXtreamLibrary("http://h", true, "p", {{"live_streams", file.fileName()}}, "u", "");
+}
+
 } // namespace
 
 TEST(XtreamClient, FromUrl)
@@ -679,7 +689,9 @@ TEST_F(XtreamRoad, ANewerLoadStopsTheOlderAtOnce)
 TEST(XtreamLibrary, SizeCountsUtf16CodeUnitsAndMissingFilesAreEmpty)
 {
     QTemporaryDir dir;
-    const QByteArray live = QByteArray("[{\"name\":\"Caf\\u00e9 \xc3\xa9\xf0\x9f\x98\x80 Kan\xc3\xa4l 12345678\",\"stream_id\":1}]");
+    // Long enough for the counting's lanes to fill and be summed more than once.
+    const QByteArray text = QByteArray("Caf\\u00e9 \xc3\xa9\xf0\x9f\x98\x80 Kan\xc3\xa4l 12345678 \xe2\x82\xac").repeated(400);
+    const QByteArray live = "[{\"name\":\"" + text + "\",\"stream_id\":1}]";
     QFile file(dir.filePath("live.json"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(live);
@@ -687,7 +699,7 @@ TEST(XtreamLibrary, SizeCountsUtf16CodeUnitsAndMissingFilesAreEmpty)
     const PlaylistLibrary lib = buildXtreamLibrary("http://h", true, "p", {{"live_streams", file.fileName()}, {"auth", dir.filePath("none.json")}}, "u", "");
     EXPECT_EQ(lib.sizeBytes, QString::fromUtf8(live).size());
     ASSERT_EQ(lib.live.size(), 1);
-    EXPECT_EQ(lib.live[0].name, QString::fromUtf8("Caf\xc3\xa9 \xc3\xa9\xf0\x9f\x98\x80 Kan\xc3\xa4l 12345678"));
+    EXPECT_EQ(lib.live[0].name, QString::fromUtf8(QByteArray(text).replace("\\u00e9", "\xc3\xa9")).trimmed());
     EXPECT_TRUE(lib.movies.isEmpty());
     EXPECT_FALSE(lib.account);
     EXPECT_TRUE(lib.fromCache);
@@ -699,13 +711,7 @@ TEST(XtreamLibrary, SizeCountsUtf16CodeUnitsAndMissingFilesAreEmpty)
 TEST(XtreamLibrary, BigListsReadInPiecesMatchTheWholeFile)
 {
     QTemporaryDir dir;
-    const auto build = [&](const QByteArray &json) {
-        QFile file(dir.filePath("live.json"));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(json);
-        file.close();
-        return buildXtreamLibrary("http://h", true, "p", {{"live_streams", file.fileName()}}, "u", "");
-    };
+    const auto build = [&](const QByteArray &json) { return libraryOfLiveList(dir, json); };
     constexpr int count = 40000; // about 8 MB: several windows
     QByteArray json = " \n[";
     for (int i = 0; i < count; ++i) {
@@ -713,8 +719,12 @@ TEST(XtreamLibrary, BigListsReadInPiecesMatchTheWholeFile)
             json += i % 3 ? "," : " ,\n ";
         json += "{\"name\":\"Ch [" + QByteArray::number(i) + "], {\\\"x\\\\\\\"}\\\\\",\"stream_id\":"
             + QByteArray::number(i + 1) + ",\"stream_icon\":\"" + QByteArray(i % 97, 'p') + "\"}";
-        if (i == 20000)
-            json += ",7,{\"name\":\"big\",\"stream_id\":0,\"pad\":\"" + QByteArray(9 << 20, 'b') + "\"}";
+        if (i == 20000) { // 9 MB in texts of 1 MiB each, the most one text may have
+            json += ",7,{\"name\":\"big\",\"stream_id\":0";
+            for (int k = 0; k < 9; ++k)
+                json += ",\"pad" + QByteArray::number(k) + "\":\"" + QByteArray(1 << 20, 'b') + "\"";
+            json += "}";
+        }
     }
     json += "]\n";
     const PlaylistLibrary lib = build(json);
@@ -737,6 +747,56 @@ TEST(XtreamLibrary, BigListsReadInPiecesMatchTheWholeFile)
     badLate.replace(json.size() - 40, 1, "\x01");
     EXPECT_TRUE(build(badLate).live.isEmpty());
     EXPECT_TRUE(build(" [ ] ").live.isEmpty());
+}
+
+// The list reader's limits and shapes: an item with a text over 1 MiB as written (escapes
+// count as written) or over 16 MiB in all is left out as it goes by, its neighbours stay; blank
+// runs longer than a read window before or between items are passed over; only a body whose
+// first byte after blanks (and a byte-order mark) is '[' is a list.
+TEST(XtreamLibrary, ListLimitsAndShapes)
+{
+    QTemporaryDir dir;
+    const auto names = [&](const QByteArray &json) {
+        QStringList list;
+        for (const PlaylistEntry &e : libraryOfLiveList(dir, json).live)
+            list.append(e.name);
+        return list.join(u',');
+    };
+    const auto item = [](const char *name, const QByteArray &extra = {}) {
+        return "{\"name\":\"" + QByteArray(name) + "\",\"stream_id\":1" + extra + "}";
+    };
+    const auto pad = [](qsizetype bytes, const QByteArray &unit = "p") {
+        return ",\"pad\":\"" + unit.repeated(bytes / unit.size()) + "\"";
+    };
+    QByteArray seventeen; // texts within the limit, 17 MiB in all
+    for (int k = 0; k < 17; ++k)
+        seventeen += ",\"pad" + QByteArray::number(k) + "\":\"" + QByteArray(1 << 20, 'p') + "\"";
+    const QByteArray longBlanks(9 << 20, ' ');
+    const struct {
+        const char *name;
+        QByteArray json;
+        const char *names;
+    } cases[] = {
+        {"text of 1 MiB", "[" + item("A") + "," + item("B", pad(1 << 20)) + "]", "A,B"},
+        {"text over 1 MiB", "[" + item("A") + "," + item("B", pad((1 << 20) + 1)) + "," + item("C") + "]", "A,C"},
+        {"escapes count as written", "[" + item("A", pad((1 << 20) + 2, "\\n")) + "," + item("B") + "]", "B"},
+        {"a name over 1 MiB", "[" + item(QByteArray((1 << 20) + 1, 'n').constData()) + "," + item("B") + "]", "B"},
+        {"item over 16 MiB", "[" + item("A") + "," + item("B", seventeen) + "," + item("C") + "]", "A,C"},
+        {"byte-order mark", "\xEF\xBB\xBF [" + item("A") + "]", "A"},
+        {"blanks before", longBlanks + "[" + item("A") + "]" + longBlanks, "A"},
+        {"blanks between", "[" + item("A") + longBlanks + "," + longBlanks + item("B") + "]", "A,B"},
+        {"tiny items", "[" + QByteArray("{},").repeated(300000) + item("A") + "]", "A"},
+        {"an object holding the list", "{\"list\":[" + item("A") + "]}", ""},
+        {"null", "null", ""},
+        {"comma first", "[," + item("A") + "]", ""},
+        {"comma last", "[" + item("A") + ",]", ""},
+        {"closing brace", "[" + item("A") + "}]", ""},
+        {"cut inside a skipped item", "[" + item("A") + "," + item("B", pad(2 << 20)).chopped(1), ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(names(c.json), QString::fromUtf8(c.names));
+    }
 }
 
 // One CPU: the shared pool has a single thread, and a build task that waited there for other
