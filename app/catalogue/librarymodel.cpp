@@ -1,5 +1,7 @@
 #include "librarymodel.h"
 
+#include <QtAlgorithms>
+
 #include <algorithm>
 #include <array>
 
@@ -179,10 +181,48 @@ void sortByHash(std::vector<EntryIdTable::Slot> &places)
 
 } // namespace
 
-EntryIdTable EntryIdTable::byRunningNumber(std::vector<Slot> places)
+void EntryNumbers::reserve(size_t entries)
+{
+    m_words.reserve(entries / PerWord + 1);
+}
+
+void EntryNumbers::append(EntryRef::List list)
+{
+    const size_t at = m_size % PerWord;
+    if (at == 0)
+        m_words.push_back({0, m_live, m_movies});
+    m_words.back().tags |= quint64(list) << (2 * at);
+    m_live += list == EntryRef::Live;
+    m_movies += list == EntryRef::Movie;
+    ++m_size;
+}
+
+size_t EntryNumbers::rankOf(size_t number) const
+{
+    constexpr quint64 Low = 0x5555555555555555ull; // the low bit of every tag
+    const Word &word = m_words[number / PerWord];
+    const size_t at = number % PerWord;
+    const quint64 before = at == 0 ? 0 : (quint64(1) << (2 * at)) - 1;
+    const quint64 low = word.tags & Low;
+    const quint64 high = (word.tags >> 1) & Low;
+    switch (EntryRef::List((word.tags >> (2 * at)) & 3)) {
+    case EntryRef::Live:
+        return word.live + size_t(qPopulationCount(~(low | high) & Low & before));
+    case EntryRef::Movie:
+        return word.movies + size_t(qPopulationCount(low & ~high & before));
+    case EntryRef::Episode:
+        return (number - at) - word.live - word.movies + size_t(qPopulationCount(high & ~low & before));
+    }
+    return 0;
+}
+
+EntryIdTable EntryIdTable::byRunningNumber(EntryNumbers numbers, std::vector<quint32> episodePlaces,
+                                           QList<SeriesEpisode> episodes)
 {
     EntryIdTable table;
-    table.m_places = std::move(places);
+    table.m_numbers = std::move(numbers);
+    table.m_episodePlaces = std::move(episodePlaces);
+    table.m_episodes = std::move(episodes);
     table.m_byRunningNumber = true;
     return table;
 }
@@ -199,16 +239,39 @@ std::optional<size_t> EntryIdTable::runningNumberOf(QStringView id)
     return number;
 }
 
+const PlaylistEntry *PlaylistLibrary::indexedEntry(qsizetype index) const
+{
+    if (index < 0 || index >= entriesById.size())
+        return nullptr;
+    if (!entriesById.m_byRunningNumber)
+        return entryAt(entriesById.m_places[size_t(index)].ref);
+    const EntryNumbers &numbers = entriesById.m_numbers;
+    const size_t rank = numbers.rankOf(size_t(index));
+    switch (numbers.listOf(size_t(index))) {
+    case EntryRef::Live:
+        return rank < size_t(live.size()) ? &live[qsizetype(rank)] : nullptr;
+    case EntryRef::Movie:
+        return rank < size_t(movies.size()) ? &movies[qsizetype(rank)] : nullptr;
+    case EntryRef::Episode: {
+        if (rank >= entriesById.m_episodePlaces.size())
+            return nullptr;
+        const quint32 place = entriesById.m_episodePlaces[rank];
+        return place < quint32(entriesById.m_episodes.size()) ? &entriesById.m_episodes[place].entry : nullptr;
+    }
+    }
+    return nullptr;
+}
+
 const PlaylistEntry *PlaylistLibrary::entryById(QStringView id) const
 {
-    const auto &places = entriesById.m_places;
     if (entriesById.m_byRunningNumber) {
         const std::optional<size_t> index = EntryIdTable::runningNumberOf(id);
-        if (!index || *index >= places.size())
+        if (!index || *index >= entriesById.m_numbers.size())
             return nullptr;
-        const PlaylistEntry *entry = entryAt(places[*index].ref);
+        const PlaylistEntry *entry = indexedEntry(qsizetype(*index));
         return entry && entry->id == id ? entry : nullptr;
     }
+    const auto &places = entriesById.m_places;
     const quint32 hash = idHash(id);
     auto it = std::lower_bound(places.begin(), places.end(), hash,
                                [](const EntryIdTable::Slot &slot, quint32 h) { return slot.hash < h; });
@@ -224,6 +287,9 @@ void PlaylistLibrary::indexEntries()
 {
     auto &places = entriesById.m_places;
     entriesById.m_byRunningNumber = false;
+    entriesById.m_numbers = {};
+    std::vector<quint32>().swap(entriesById.m_episodePlaces);
+    entriesById.m_episodes = {};
     qsizetype total = live.size() + movies.size();
     for (const SeriesEntry &s : std::as_const(series))
         total += s.seasons.episodeCount();

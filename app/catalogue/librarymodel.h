@@ -151,9 +151,44 @@ struct EntryRef {
     quint32 list : 8 = Live;
 };
 
-// Id -> place in a library's lists, as one sorted array of (id hash, place): a quarter of a
-// million entries cost one allocation instead of as many hash nodes. Lookups go through the
-// library (PlaylistLibrary::entryById), which compares the ids themselves.
+// The lists of the entries of a library numbered 0, 1, 2, ... as they were read (M3U ids are
+// "<number>_<url hash>"), in two bits an entry and a count every 32 entries: live and movie
+// entries follow their number in their lists, so the count of those before an entry is its
+// position. Episodes, whose order the series decide, are counted the same way; their places
+// are kept apart (EntryIdTable).
+class EntryNumbers
+{
+public:
+    void reserve(size_t entries);
+    // The next number is an entry of this list.
+    void append(EntryRef::List list);
+    size_t size() const { return m_size; }
+    EntryRef::List listOf(size_t number) const
+    {
+        return EntryRef::List((m_words[number / PerWord].tags >> (2 * (number % PerWord))) & 3);
+    }
+    // How many entries of its own list come before this one.
+    size_t rankOf(size_t number) const;
+
+private:
+    static constexpr size_t PerWord = 32;
+    struct Word {
+        quint64 tags = 0;   // two bits an entry: its EntryRef::List
+        quint32 live = 0;   // live entries before this word
+        quint32 movies = 0; // movies before this word
+    };
+    std::vector<Word> m_words;
+    size_t m_size = 0;
+    quint32 m_live = 0;
+    quint32 m_movies = 0;
+};
+
+// Id -> place in a library's lists. For ids that are running numbers (M3U) the numbers' lists
+// and, for episodes, their places in the one list of all episodes that the seasons are runs of:
+// under five bytes an entry, found without hashing. For others (Xtream) one sorted array of
+// (id hash, place): a quarter of a million entries cost one allocation instead of as many hash
+// nodes. Lookups go through the library (PlaylistLibrary::entryById), which compares the ids
+// themselves.
 class EntryIdTable
 {
 public:
@@ -162,20 +197,26 @@ public:
         EntryRef ref;
     };
 
-    qsizetype size() const { return qsizetype(m_places.size()); }
-    bool isEmpty() const { return m_places.empty(); }
+    qsizetype size() const { return m_byRunningNumber ? qsizetype(m_numbers.size()) : qsizetype(m_places.size()); }
+    bool isEmpty() const { return size() == 0; }
+    // The slots of a hashed table (indexEntries), sorted by hash; empty for a table by running
+    // number. PlaylistLibrary::indexedEntry reaches the entries of either.
     const std::vector<Slot> &places() const { return m_places; }
 
     // The table of a library whose ids are unique and start with the entry's running number and
-    // "_" (M3U: "<index>_<url hash>"): the places in that order, found without hashing. Their
-    // hashes stay 0.
-    static EntryIdTable byRunningNumber(std::vector<Slot> places);
+    // "_": `episodePlaces` holds, for each episode in number order, its place in `episodes`
+    // (which the table keeps).
+    static EntryIdTable byRunningNumber(EntryNumbers numbers, std::vector<quint32> episodePlaces,
+                                        QList<SeriesEpisode> episodes);
     // The running number at the start of such an id; none for any other text.
     static std::optional<size_t> runningNumberOf(QStringView id);
 
 private:
     friend struct PlaylistLibrary;
     std::vector<Slot> m_places;
+    EntryNumbers m_numbers;
+    std::vector<quint32> m_episodePlaces;
+    QList<SeriesEpisode> m_episodes; // what episode places point into
     bool m_byRunningNumber = false;
 };
 
@@ -195,6 +236,8 @@ struct PlaylistLibrary {
     const PlaylistEntry *entryById(QStringView id) const;
     const PlaylistEntry *entryAt(const EntryRef &ref) const;
     qsizetype entryCount() const { return entriesById.size(); }
+    // The entry in place `index` (0 .. entryCount() - 1) of the id table.
+    const PlaylistEntry *indexedEntry(qsizetype index) const;
     // Fills the id table from the finished lists: live, movies, then every episode. A later
     // entry with an id seen before takes its place, as a map would.
     void indexEntries();

@@ -1,6 +1,6 @@
 #pragma once
 
-// Splits a playlist stream into lines through one fixed buffer, so a file of any size costs
+// Splits a playlist stream into lines through one small buffer, so a file of any size costs
 // the same memory. Lines end at "\n", "\r\n" or a lone "\r"; the terminators are not part of
 // the line. A "\r\n" pair yields one empty line between the two marks, which callers skip
 // anyway (they skip every empty line).
@@ -16,9 +16,11 @@ namespace zelvani {
 class M3uLineReader
 {
 public:
+    // Playlist lines are short: the buffer starts small and grows only for a longer line.
+    static constexpr qsizetype FirstBufferSize = 64 << 10;
     static constexpr qsizetype BufferSize = 1 << 20;
-    // A line that does not fit into the buffer is no playlist line; it is reported as overlong
-    // (without its text) instead of growing memory.
+    // A line that does not fit into the largest buffer is no playlist line; it is reported as
+    // overlong (without its text) instead of growing memory further.
     static constexpr qsizetype MaxLineLength = BufferSize;
 
     // Calls sink(QByteArrayView line, bool overlong) for every line in order, then returns true;
@@ -28,17 +30,20 @@ public:
 
 private:
     std::unique_ptr<char[]> m_buffer;
+    qsizetype m_size = 0;
 };
 
 template <typename Sink> bool M3uLineReader::read(QIODevice &device, Sink &&sink)
 {
-    if (!m_buffer)
-        m_buffer.reset(new char[BufferSize]);
-    char *const buffer = m_buffer.get();
+    if (!m_buffer) {
+        m_buffer.reset(new char[FirstBufferSize]);
+        m_size = FirstBufferSize;
+    }
+    char *buffer = m_buffer.get();
     qsizetype kept = 0;    // bytes of an unfinished line at the buffer's start
     bool skipping = false; // inside an overlong line: drop bytes up to its terminator
     for (;;) {
-        const qint64 got = device.read(buffer + kept, BufferSize - kept);
+        const qint64 got = device.read(buffer + kept, m_size - kept);
         if (got < 0)
             return false;
         if (got == 0) {
@@ -86,6 +91,13 @@ template <typename Sink> bool M3uLineReader::read(QIODevice &device, Sink &&sink
         } else if (kept >= MaxLineLength) {
             skipping = true;
             kept = 0;
+        } else if (kept >= m_size) {
+            // One line fills the buffer: twice the room, the line's start kept.
+            std::unique_ptr<char[]> larger(new char[size_t(m_size) * 2]);
+            std::memcpy(larger.get(), buffer, size_t(kept));
+            m_buffer = std::move(larger);
+            m_size *= 2;
+            buffer = m_buffer.get();
         } else if (kept > 0 && lineStart != buffer) {
             std::memmove(buffer, lineStart, size_t(kept));
         }

@@ -159,6 +159,7 @@ private:
     PreparedGroup m_section;
     std::optional<QString> m_epgUrl;
     qsizetype m_index = 0;
+    ReadProgress m_progress; // for the huge pages of the lists and texts
 
     // The texts of each entry: a few big blocks instead of a heap block per field. Texts that
     // many entries share stay apart, so a copy of an entry kept after a reload holds on to
@@ -166,7 +167,9 @@ private:
     TextArena m_text;
     QList<PlaylistEntry> m_live;
     QList<PlaylistEntry> m_movies;
-    std::vector<EntryIdTable::Slot> m_places; // by entry index; episodes placed when finished
+    EntryNumbers m_numbers; // each entry's list, by entry index
+    PageRunway m_liveRunway{&m_progress};
+    PageRunway m_moviesRunway{&m_progress};
     QSet<QString> m_sharedTexts;
     std::unordered_map<std::string, GroupInfo, BytesHash, std::equal_to<>> m_groups;
     std::string m_groupKey;
@@ -183,18 +186,21 @@ private:
 };
 
 M3uBuilder::M3uBuilder(qint64 sizeHint)
-    : m_series(sizeHint), m_headerPattern(QStringLiteral("^(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})\\s*(.+?)\\s*"
+    : m_progress{0, std::max<qint64>(sizeHint, 0)},
+      m_series(sizeHint, &m_progress),
+      m_headerPattern(QStringLiteral("^(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})\\s*(.+?)\\s*"
                                      "(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})?$"))
 {
     m_pendingInf.reserve(1024);
     // Every entry is built once, in its place: the lists are sized for the file up front. Room
     // that stays unused is never touched and costs no memory; a list that needs more grows by
-    // remapping its pages.
-    const qsizetype perList = qsizetype(std::max<qint64>(sizeHint, 0) / 110) + 16;
-    reserveOnHugePages(m_live, perList);
-    reserveOnHugePages(m_movies, perList);
-    m_places.reserve(size_t(std::max<qint64>(sizeHint, 0) / 64) + 16);
-    adviseHugePages(m_places.data(), m_places.capacity() * sizeof(EntryIdTable::Slot));
+    // remapping its pages. Huge pages come as the lists and texts fill (PageRunway), so the
+    // unfilled end of the last one does not count.
+    m_text.followProgress(&m_progress);
+    const qsizetype perList = qsizetype(m_progress.total / 110) + 16;
+    m_live.reserve(perList);
+    m_movies.reserve(perList);
+    m_numbers.reserve(size_t(m_progress.total / 64) + 16);
 }
 
 const QString &M3uBuilder::shared(const QString &text)
@@ -204,6 +210,7 @@ const QString &M3uBuilder::shared(const QString &text)
 
 void M3uBuilder::line(QByteArrayView raw, bool overlong)
 {
+    m_progress.done += raw.size() + 1; // and its terminator
     if (overlong) {
         // Far too long for a playlist line: junk, which ends a pending pair like any other.
         m_hasPendingInf = false;
@@ -404,13 +411,15 @@ void M3uBuilder::buildEntry(QByteArrayView urlLine)
 
     switch (kind) {
     case MediaKind::Live:
-        m_places.push_back({0, EntryRef{quint32(m_live.size() - 1), 0, 0, EntryRef::Live}});
+        m_numbers.append(EntryRef::Live);
+        followList(m_liveRunway, m_live);
         break;
     case MediaKind::Movie:
-        m_places.push_back({0, EntryRef{quint32(m_movies.size() - 1), 0, 0, EntryRef::Movie}});
+        m_numbers.append(EntryRef::Movie);
+        followList(m_moviesRunway, m_movies);
         break;
     case MediaKind::Series:
-        m_places.push_back({}); // placed when the series are finished
+        m_numbers.append(EntryRef::Episode);
         m_series.addEpisode(std::move(episode));
         break;
     }
@@ -424,24 +433,19 @@ PlaylistLibrary M3uBuilder::finish(bool fromCache, qint64 sizeBytes)
     library.sizeBytes = sizeBytes;
     library.epgUrl = m_epgUrl;
 
-    std::vector<SeriesEntry> series = m_series.finish();
-    library.series.reserve(qsizetype(series.size()));
-    for (qsizetype i = 0; i < qsizetype(series.size()); ++i) {
-        library.series.append(std::move(series[size_t(i)]));
-        // The episodes' places in the id table, now that series and seasons are in order.
-        const auto &seasons = library.series.back().seasons.seasons();
-        for (size_t s = 0; s < seasons.size(); ++s) {
-            const QList<SeriesEpisode> &episodes = seasons[s].second;
-            for (qsizetype e = 0; e < episodes.size(); ++e) {
-                const std::optional<size_t> index = EntryIdTable::runningNumberOf(episodes[e].entry.id);
-                Q_ASSERT(index && *index < m_places.size());
-                m_places[*index].ref = EntryRef{quint32(i), quint32(s), quint32(e), EntryRef::Episode};
-            }
-        }
+    M3uSeriesBuilder::Finished series = m_series.finish();
+    // The episodes' places in the id table, now that series and seasons are in order.
+    std::vector<quint32> &places = series.perEpisode;
+    for (qsizetype i = 0; i < series.episodes.size(); ++i) {
+        const std::optional<size_t> index = EntryIdTable::runningNumberOf(series.episodes.at(i).entry.id);
+        Q_ASSERT(index && *index < m_numbers.size() && m_numbers.listOf(*index) == EntryRef::Episode);
+        places[m_numbers.rankOf(*index)] = quint32(i);
     }
+    library.series = std::move(series.series);
     library.live = std::move(m_live);
     library.movies = std::move(m_movies);
-    library.entriesById = EntryIdTable::byRunningNumber(std::move(m_places));
+    library.entriesById =
+        EntryIdTable::byRunningNumber(std::move(m_numbers), std::move(places), std::move(series.episodes));
     return library;
 }
 

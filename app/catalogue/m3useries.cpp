@@ -6,19 +6,47 @@
 #include "textscan.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace zelvani {
 
 using namespace m3utext;
 
-M3uSeriesBuilder::M3uSeriesBuilder(qint64 sizeHint)
-    : m_episodePattern(episodePattern(), QRegularExpression::CaseInsensitiveOption)
+namespace {
+
+// items[to[i]] becomes the item that was at i, for a permutation `to`, where they are: cycle
+// by cycle, each item carried along once.
+template <typename T> void scatter(T *items, const std::vector<quint32> &to)
+{
+    std::vector<bool> done(to.size());
+    for (size_t start = 0; start < to.size(); ++start) {
+        if (done[start])
+            continue;
+        T carried = std::move(items[start]); // the item that was at `at`
+        size_t at = start;
+        for (;;) {
+            done[at] = true;
+            const size_t target = to[at];
+            if (target == start) {
+                items[start] = std::move(carried);
+                break;
+            }
+            T next = std::move(items[target]);
+            items[target] = std::move(carried);
+            carried = std::move(next);
+            at = target;
+        }
+    }
+}
+
+} // namespace
+
+M3uSeriesBuilder::M3uSeriesBuilder(qint64 sizeHint, const ReadProgress *progress)
+    : m_episodesRunway(progress), m_episodePattern(episodePattern(), QRegularExpression::CaseInsensitiveOption)
 {
     // As for the live and movie lists: room that stays unused is never touched.
     const qsizetype room = qsizetype(std::max<qint64>(sizeHint, 0) / 110) + 16;
-    reserveOnHugePages(m_episodes, room);
-    m_placed.reserve(size_t(room));
+    m_episodes.reserve(room);
+    m_episodeSeries.reserve(size_t(room));
 }
 
 void M3uSeriesBuilder::addEpisode(PlaylistEntry &&entry)
@@ -60,7 +88,7 @@ void M3uSeriesBuilder::addEpisode(PlaylistEntry &&entry)
 
     // Episodes of one series mostly follow each other: same region and title, same series.
     qsizetype index = m_lastSeries;
-    if (index < 0 || m_series[size_t(index)].regionCode != entry.regionCode || m_lastSeriesTitle != seriesTitle) {
+    if (index < 0 || m_series.at(index).regionCode != entry.regionCode || m_lastSeriesTitle != seriesTitle) {
         const QString title = seriesTitle.size() == entry.title.size() ? entry.title : seriesTitle.toString();
         const QString key = entry.regionCode + QStringLiteral("::") + title.toLower();
         auto it = m_seriesByKey.constFind(key);
@@ -83,81 +111,87 @@ void M3uSeriesBuilder::addEpisode(PlaylistEntry &&entry)
         m_lastSeries = index;
         m_lastSeriesTitle = title;
     }
-    SeriesEntry &series = m_series[size_t(index)];
+    SeriesEntry &series = m_series[index];
     if (series.coverUrl.isEmpty() && !entry.logoUrl.isEmpty())
         series.coverUrl = entry.logoUrl;
     // Series rarely have more than a few dozen seasons: a linear search beats hashing here.
     std::vector<int> &seasons = m_seasonNumbers[size_t(index)];
-    auto slot = std::find(seasons.begin(), seasons.end(), season);
-    if (slot == seasons.end())
-        slot = seasons.insert(seasons.end(), season);
-    m_placed.push_back({quint32(index), quint32(slot - seasons.begin()), episode, quint32(m_episodes.size())});
+    if (std::find(seasons.begin(), seasons.end(), season) == seasons.end())
+        seasons.push_back(season);
+    m_episodeSeries.push_back(quint32(index));
     m_episodes.emplaceBack(SeriesEpisode{season, episode, std::move(entry)});
+    followList(m_episodesRunway, m_episodes);
 }
 
-std::vector<SeriesEntry> M3uSeriesBuilder::finish()
+M3uSeriesBuilder::Finished M3uSeriesBuilder::finish()
 {
-    std::vector<std::pair<QString, qsizetype>> byTitle;
-    byTitle.reserve(m_series.size());
-    for (qsizetype i = 0; i < qsizetype(m_series.size()); ++i)
-        byTitle.emplace_back(m_series[size_t(i)].title.toLower(), i);
+    // Each series' id is its region, "::" and its lower-cased title: the sort key is in it.
+    std::vector<std::pair<QStringView, quint32>> byTitle;
+    byTitle.reserve(size_t(m_series.size()));
+    for (qsizetype i = 0; i < m_series.size(); ++i) {
+        const SeriesEntry &series = m_series.at(i);
+        byTitle.emplace_back(QStringView(series.id).sliced(series.regionCode.size() + 2), quint32(i));
+    }
     // Stable, so equal titles keep their arrival order from one load to the next.
     std::stable_sort(byTitle.begin(), byTitle.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::vector<quint32> rank(m_series.size());
-    for (size_t r = 0; r < byTitle.size(); ++r)
-        rank[size_t(byTitle[r].second)] = quint32(r);
 
     // The episodes' final order: series by title, seasons as they first appeared, episodes by
-    // number and, for equal numbers, as they arrived (what sorting each season stably gives).
-    for (Placed &placed : m_placed)
-        placed.series = rank[placed.series];
-    std::sort(m_placed.begin(), m_placed.end(), [](const Placed &a, const Placed &b) {
-        return std::tie(a.series, a.seasonSlot, a.episode, a.arrival) <
-               std::tie(b.series, b.seasonSlot, b.episode, b.arrival);
-    });
-    // Put into that order where they are, cycle by cycle: each episode moves once.
-    SeriesEpisode *episodes = m_episodes.data();
-    std::vector<bool> done(m_placed.size());
-    for (size_t start = 0; start < m_placed.size(); ++start) {
-        if (done[start])
-            continue;
-        SeriesEpisode first = std::move(episodes[start]);
-        size_t at = start;
-        for (;;) {
-            done[at] = true;
-            const size_t from = m_placed[at].arrival;
-            if (from == start) {
-                episodes[at] = std::move(first);
-                break;
-            }
-            episodes[at] = std::move(episodes[from]);
-            at = from;
+    // number and, for equal numbers, as they arrived. Each season is one run of the list; the
+    // runs are counted out, and every episode goes to the next place of its run.
+    std::vector<quint32> firstRun(byTitle.size());
+    quint32 runs = 0;
+    for (const auto &item : byTitle) {
+        firstRun[item.second] = runs;
+        runs += quint32(m_seasonNumbers[item.second].size());
+    }
+    std::vector<quint32> runEnd(size_t(runs) + 1);
+    std::vector<quint32> &place = m_episodeSeries;
+    for (size_t k = 0; k < place.size(); ++k) {
+        const quint32 series = place[k];
+        const std::vector<int> &seasons = m_seasonNumbers[series];
+        const auto slot = std::find(seasons.begin(), seasons.end(), m_episodes.at(qsizetype(k)).season);
+        place[k] = firstRun[series] + quint32(slot - seasons.begin());
+        ++runEnd[place[k] + 1];
+    }
+    for (size_t run = 1; run <= runs; ++run)
+        runEnd[run] += runEnd[run - 1];
+    for (quint32 &p : place)
+        p = runEnd[p]++; // runEnd[run] ends as the end of that run
+    SeriesEpisode *const episodes = m_episodes.data();
+    scatter(episodes, place);
+    const auto byNumber = [](const SeriesEpisode &a, const SeriesEpisode &b) { return a.episode < b.episode; };
+    for (quint32 run = 0; run < runs; ++run) {
+        SeriesEpisode *const first = episodes + (run == 0 ? 0 : runEnd[run - 1]);
+        SeriesEpisode *const last = episodes + runEnd[run];
+        // Seasons mostly arrive in order.
+        if (!std::is_sorted(first, last, byNumber))
+            std::stable_sort(first, last, byNumber);
+    }
+
+    // The series in title order where they are; then their seasons, runs of the one list.
+    std::vector<quint32> rank(byTitle.size());
+    for (size_t r = 0; r < byTitle.size(); ++r)
+        rank[byTitle[r].second] = quint32(r);
+    scatter(m_series.data(), rank);
+    for (size_t r = 0; r < byTitle.size(); ++r) {
+        SeriesEntry &series = m_series[qsizetype(r)];
+        const std::vector<int> &seasons = m_seasonNumbers[byTitle[r].second];
+        for (size_t slot = 0; slot < seasons.size(); ++slot) {
+            const quint32 run = firstRun[byTitle[r].second] + quint32(slot);
+            const quint32 begin = run == 0 ? 0 : runEnd[run - 1];
+            series.seasons.appendRun(seasons[slot], m_episodes, qsizetype(begin), qsizetype(runEnd[run] - begin));
         }
-    }
-
-    std::vector<SeriesEntry> sorted;
-    sorted.reserve(byTitle.size());
-    for (const auto &item : byTitle)
-        sorted.push_back(std::move(m_series[size_t(item.second)]));
-    for (size_t begin = 0; begin < m_placed.size();) {
-        const Placed &run = m_placed[begin];
-        size_t end = begin + 1;
-        while (end < m_placed.size() && m_placed[end].series == run.series && m_placed[end].seasonSlot == run.seasonSlot)
-            ++end;
-        const int season = m_seasonNumbers[size_t(byTitle[run.series].second)][run.seasonSlot];
-        sorted[run.series].seasons.appendRun(season, m_episodes, qsizetype(begin), qsizetype(end - begin));
-        begin = end;
-    }
-    for (SeriesEntry &series : sorted)
         series.episodeCount = series.seasons.episodeCount();
+    }
 
-    std::vector<SeriesEntry>().swap(m_series);
-    std::vector<std::vector<int>>().swap(m_seasonNumbers);
-    std::vector<Placed>().swap(m_placed);
+    Finished finished{std::move(m_series), std::move(m_episodes), std::move(m_episodeSeries)};
+    m_series = {};
     m_episodes = {};
+    m_episodeSeries = {};
+    std::vector<std::vector<int>>().swap(m_seasonNumbers);
     m_seriesByKey.clear();
     m_lastSeries = -1;
-    return sorted;
+    return finished;
 }
 
 } // namespace zelvani

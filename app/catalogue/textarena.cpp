@@ -22,13 +22,14 @@ QString::DataPointer allocateBlock(qsizetype chars)
 // huge pages. QString takes its characters to start right after the header; with them further
 // on, it sees less room after each text than there is and more before it, all of it inside the
 // allocation: it never writes outside the block.
-QString::DataPointer allocateAlignedBlock(qsizetype chars)
+QString::DataPointer allocateAlignedBlock(qsizetype chars, bool advise)
 {
     constexpr qsizetype hugePage = qsizetype(2) << 20;
     QArrayData *header = nullptr;
     void *data = QArrayData::allocate(&header, sizeof(char16_t), hugePage, chars, QArrayData::KeepSize);
     Q_CHECK_PTR(data);
-    adviseHugePages(data, size_t(chars) * sizeof(char16_t));
+    if (advise)
+        adviseHugePages(data, size_t(chars) * sizeof(char16_t));
     return QString::DataPointer(static_cast<Data *>(header), static_cast<char16_t *>(data));
 }
 
@@ -74,9 +75,19 @@ void TextArena::newBlock()
     constexpr qsizetype hugePageChars = (qsizetype(2) << 20) / qsizetype(sizeof(char16_t));
     if (m_block.data())
         m_blockChars = qMin(m_blockChars * 2, m_largestBlockChars);
-    m_block = m_blockChars >= hugePageChars ? allocateAlignedBlock(m_blockChars) : allocateBlock(m_blockChars);
+    const bool huge = m_blockChars >= hugePageChars;
+    m_block = huge ? allocateAlignedBlock(m_blockChars, !m_followsProgress) : allocateBlock(m_blockChars);
     m_used = 0;
     m_capacity = m_blockChars;
+    if (m_followsProgress)
+        m_runway.follow(huge ? m_block.data() : nullptr, huge ? size_t(m_capacity) * sizeof(char16_t) : 0);
+}
+
+void TextArena::followProgress(const ReadProgress *progress)
+{
+    Q_ASSERT(!m_block.data());
+    m_runway = PageRunway(progress);
+    m_followsProgress = true;
 }
 
 char16_t *TextArena::open(qsizetype chars)
@@ -112,6 +123,8 @@ QString TextArena::close(char16_t *end)
         return {};
     *end = u'\0';
     m_used += size + 1;
+    if (m_followsProgress)
+        m_runway.filled(size_t(m_used) * sizeof(char16_t));
     QString::DataPointer text(m_block); // one more reference to the block
     text.setBegin(begin);
     text.size = size;

@@ -8,6 +8,8 @@
 //
 // One thread builds with an arena; the texts it made may then go anywhere.
 
+#include "hugepages.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
@@ -29,6 +31,10 @@ public:
     TextArena(const TextArena &) = delete;
     TextArena &operator=(const TextArena &) = delete;
 
+    // Blocks on huge pages get them page by page as they fill, by how far the input is read
+    // (PageRunway), instead of whole when they are made. Set before the first text.
+    void followProgress(const ReadProgress *progress);
+
     QString copy(QStringView text);
     // The same text as QString::fromUtf8 (malformed sequences replaced).
     QString fromUtf8(QByteArrayView utf8);
@@ -49,6 +55,8 @@ private:
     qsizetype m_capacity = 0;
     QString::DataPointer m_single; // a text too big to share a block, while it is written
     char16_t *m_open = nullptr;
+    PageRunway m_runway;
+    bool m_followsProgress = false;
     QStringDecoder m_decoder;         // from a text's start: drops a leading byte-order mark
     QStringDecoder m_decoderKeepMark; // from inside a text: keeps one
 };

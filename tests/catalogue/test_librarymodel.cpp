@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 using namespace zelvani;
 
@@ -102,4 +104,27 @@ TEST(LibraryModel, SeriesSeasonsAndTheirCount)
     xtream.seriesId = 7;
     EXPECT_TRUE(xtream.needsSeriesInfo());
     EXPECT_FALSE(xtream.withSeasons(series.seasons).needsSeriesInfo());
+}
+
+TEST(LibraryModel, EntryNumbersGiveEachEntryItsPlaceInItsList)
+{
+    // Runs of every length across the 32-entry words, and each list alone.
+    std::vector<EntryRef::List> lists;
+    std::uint32_t state = 7;
+    for (int i = 0; i < 1000; ++i) {
+        state = state * 1103515245u + 12345u;
+        const EntryRef::List list = EntryRef::List((state >> 16) % 3);
+        for (std::uint32_t run = (state >> 8) % 40; run > 0; --run)
+            lists.push_back(list);
+    }
+    lists.insert(lists.end(), 70, EntryRef::Episode);
+    EntryNumbers numbers;
+    for (const EntryRef::List list : lists)
+        numbers.append(list);
+    ASSERT_EQ(numbers.size(), lists.size());
+    size_t before[3] = {0, 0, 0};
+    for (size_t n = 0; n < lists.size(); ++n) {
+        ASSERT_EQ(numbers.listOf(n), lists[n]) << n;
+        ASSERT_EQ(numbers.rankOf(n), before[lists[n]]++) << n;
+    }
 }

@@ -65,7 +65,7 @@ PlaylistEntry onlyEntry(const QByteArray &text)
 {
     const PlaylistLibrary library = parseM3uText(text);
     EXPECT_EQ(library.entriesById.size(), 1) << text.toStdString();
-    return library.entriesById.isEmpty() ? PlaylistEntry{} : *library.entryAt(library.entriesById.places().front().ref);
+    return library.entriesById.isEmpty() ? PlaylistEntry{} : *library.indexedEntry(0);
 }
 
 QString writeFile(const QTemporaryDir &dir, const QByteArray &content)
@@ -489,17 +489,22 @@ TEST(M3uParser, FileParseCopiesSourceFactsAndFailsOnlyOnUnreadableFiles)
 TEST(M3uParser, LinesAcrossBufferBoundariesAndOverlongLines)
 {
     QTemporaryDir dir;
-    // A comment that puts the "\r" of a "\r\n" pair last in the first 1 MiB buffer.
+    // A comment that puts the "\r" of a "\r\n" pair last in the reader's first buffer.
     const QByteArray first = "#EXTINF:-1,A\r\nhttp://h/a.ts\r\n";
-    QByteArray text = first + "#" + QByteArray((1 << 20) - first.size() - 2, 'x') + "\r\n";
+    QByteArray text = first + "#" + QByteArray(M3uLineReader::FirstBufferSize - first.size() - 2, 'x') + "\r\n";
     text += "#EXTINF:-1,B\r\nhttp://h/b.ts\r\n";
-    // A line longer than the buffer is junk: it ends the pending pair, so C is not created.
+    // Lines longer than the first buffer but within the limit are read whole.
+    const QByteArray longLogo = "http://h/" + QByteArray(M3uLineReader::MaxLineLength / 2, 'l') + ".png";
+    text += "#EXTINF:-1 tvg-logo=\"" + longLogo + "\",F\nhttp://h/f.ts\n";
+    // A line longer than the limit is junk: it ends the pending pair, so C is not created.
     text += "#EXTINF:-1,C\n" + QByteArray(3 << 20, 'y') + "\nhttp://h/c.ts\n";
-    text += "#EXTINF:-1,D\n" + QByteArray((1 << 20) + 5, 'z') + "\n";
+    text += "#EXTINF:-1,D\n" + QByteArray(M3uLineReader::MaxLineLength + 5, 'z') + "\n";
     text += "#EXTINF:-1,E\nhttp://h/e.ts";
     const PlaylistLibrary library = parseM3uPlaylist(writeFile(dir, text), false, text.size());
-    EXPECT_EQ(namesOf(library), QStringList({"A", "B", "E"}));
-    EXPECT_EQ(urlsOf(library), QStringList({"http://h/a.ts", "http://h/b.ts", "http://h/e.ts"}));
+    EXPECT_EQ(namesOf(library), QStringList({"A", "B", "F", "E"}));
+    EXPECT_EQ(urlsOf(library), QStringList({"http://h/a.ts", "http://h/b.ts", "http://h/f.ts", "http://h/e.ts"}));
+    ASSERT_EQ(library.live.size(), 4);
+    EXPECT_EQ(library.live[2].logoUrl.toUtf8(), longLogo);
 }
 
 TEST(M3uParser, CutOffPlaylistsGiveWhatWasRead)
@@ -515,8 +520,8 @@ TEST(M3uParser, CutOffPlaylistsGiveWhatWasRead)
         EXPECT_LE(part.entriesById.size(), whole.entriesById.size());
         EXPECT_GE(part.entriesById.size(), previous);
         previous = part.entriesById.size();
-        for (const auto &slot : part.entriesById.places()) {
-            const PlaylistEntry &entry = *part.entryAt(slot.ref);
+        for (qsizetype i = 0; i < part.entryCount(); ++i) {
+            const PlaylistEntry &entry = *part.indexedEntry(i);
             const PlaylistEntry *found = whole.entryById(entry.id);
             const PlaylistEntry original = found ? *found : PlaylistEntry{};
             // Only the last entry may hold a URL that was cut short.

@@ -67,8 +67,8 @@ Json librarySummaryJson(const zelvani::PlaylistLibrary &library)
     TextCounts regions;
     TextCounts qualities;
     TextCounts groups;
-    for (const auto &slot : library.entriesById.places()) {
-        const zelvani::PlaylistEntry &entry = *library.entryAt(slot.ref);
+    for (qsizetype i = 0; i < library.entryCount(); ++i) {
+        const zelvani::PlaylistEntry &entry = *library.indexedEntry(i);
         regions.add(entry.regionCode);
         qualities.add(entry.quality);
         groups.add(entry.group);

@@ -85,8 +85,8 @@ int parseM3uCommand(const QStringList &args)
     if (hasFlag(args, QStringLiteral("--entries"))) {
         std::vector<const PlaylistEntry *> entries;
         entries.reserve(size_t(library.entriesById.size()));
-        for (const auto &slot : library.entriesById.places())
-            entries.push_back(library.entryAt(slot.ref));
+        for (qsizetype i = 0; i < library.entryCount(); ++i)
+            entries.push_back(library.indexedEntry(i));
         std::sort(entries.begin(), entries.end(), [](const PlaylistEntry *a, const PlaylistEntry *b) {
             return filePosition(a->id) < filePosition(b->id);
         });
