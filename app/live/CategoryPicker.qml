@@ -118,6 +118,8 @@ PickerPopup {
         ListView {
             id: list
             objectName: "categoryRows"
+            // The arrows belong to the focus navigator, which moves only to rows in sight.
+            keyNavigationEnabled: false
             width: parent.width
             height: picker.compact ? picker.availableHeight - y
                                    : picker.dialogBodyHeight - search.height - 8 - (chips.visible ? chips.height + 8 : 0)

@@ -334,6 +334,8 @@ FocusScope {
                 spacing: 12
                 Text { text: "More Like This"; color: Theme.palette.text; font.bold: true; font.family: Theme.displayFamily; font.pixelSize: 22 }
                 ListView {
+                    // The arrows belong to the focus navigator, which moves only to rows in sight.
+                    keyNavigationEnabled: false
                     width: parent.width; height: 248
                     orientation: ListView.Horizontal
                     spacing: 12

@@ -315,8 +315,11 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->property("shownCount").toInt(), 2);
 
-    // Search for the movie, open it, turn "Save" off, and it is gone.
-    ASSERT_TRUE(pressUntil(Qt::Key_Right, "savedSearchField", 4)) << qPrintable(focusPath());
+    // Search for the movie, open it, turn "Save" off, and it is gone. Right from the rail enters
+    // the page beside it (a row); the search field lies above the rows.
+    press(Qt::Key_Right);
+    ASSERT_TRUE(focusedWithin("savedRow")) << qPrintable(focusPath());
+    ASSERT_TRUE(pressUntil(Qt::Key_Up, "savedSearchField", 4)) << qPrintable(focusPath());
     for (const Qt::Key key : {Qt::Key_D, Qt::Key_U, Qt::Key_N, Qt::Key_E})
         QTest::keyClick(&window, key);
     ASSERT_TRUE(spinUntil([&] { return saved->property("shownCount").toInt() == 1; }));
