@@ -72,6 +72,7 @@ PickerPopup {
                         height: parent.height
                         width: chipLabel.implicitWidth + 24
                         radius: 16
+                        solidFill: chip.modelData.selected
                         onActivated: {
                             const live = picker.live
                             const id = chip.modelData.id

@@ -249,6 +249,7 @@ FocusScope {
                                 required property var modelData
                                 objectName: "season" + modelData.number
                                 radius: 10
+                                solidFill: modelData.selected
                                 implicitWidth: seasonText.implicitWidth + 28; implicitHeight: 38
                                 onActivated: details.selectSeason(modelData.number)
                                 Rectangle {
@@ -394,6 +395,7 @@ FocusScope {
                     visible: details.hasPlayTarget
                     autofocus: true
                     radius: 11
+                    solidFill: true
                     implicitWidth: playRow.implicitWidth + 32; implicitHeight: 44
                     onActivated: details.playPrimary()
                     onVisibleChanged: if (visible) forceActiveFocus()

@@ -1,8 +1,8 @@
 // test-labels: gui net
 // The ways the arrows used to lose the user, each on the real screen where it was seen: a text
 // field measured by its cursor, rows a list had pooled, focus lost with its control, arrows
-// leaving the page, the player's controls hiding under the user's fingers, and Space in a search
-// field pressing a row. And the focus log.
+// leaving the page, the player's controls hiding under the user's fingers, Space in a search
+// field pressing a row, and a focus ring that a brand-red chip swallowed. And the focus log.
 #include "focuswalkapp.h"
 
 #include <QPointer>
@@ -68,6 +68,18 @@ QString posterPlace(WalkApp &app)
             row = item->objectName();
     }
     return row + u'/' + card;
+}
+
+// Relative contrast of two colours (1 to 21).
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace
@@ -372,6 +384,40 @@ TEST(FocusFaults, SpaceInEverySearchFieldIsText)
         app.type(QStringLiteral(" a b "));
         EXPECT_EQ(field->property("text").toString(), QStringLiteral(" a b ")) << c.name;
         EXPECT_EQ(app.focused(), field) << c.name << ": " << qPrintable(describeFocus(app));
+    }
+}
+
+// The focus ring stands apart from the control and from the page, at least 3:1 against both in
+// both themes: on a solid brand-red chip (where a brand-red ring used to vanish) and on a plain one.
+TEST(FocusFaults, FocusRingIsSeenOnEveryChip)
+{
+    for (const bool dark : {true, false}) {
+        WalkApp app;
+        ASSERT_TRUE(app.start(1366, 820, dark));
+        for (const char *name : {"regionAll", "region_UK"}) {
+            QQuickItem *chip = app.control(QString::fromLatin1(name));
+            ASSERT_TRUE(chip) << name;
+            ASSERT_EQ(chip->property("solidFill").toBool(), qstrcmp(name, "regionAll") == 0) << name;
+            ASSERT_TRUE(app.focusControl(chip));
+            app.settle(200);
+            const QImage image = app.window.grabWindow();
+            const qreal dpr = image.devicePixelRatio();
+            const QRectF box = focusBox(chip);
+            const auto pixel = [&](qreal x, qreal y) { return image.pixelColor(int(x * dpr), int(y * dpr)); };
+            const qreal middle = box.center().y();
+            const QColor ring = pixel(box.left() + 1, middle);
+            const QColor fill = pixel(box.left() + 6, middle);
+            const QColor page = pixel(box.left() - 9, middle);
+            const std::string theme = std::string(dark ? "dark " : "light ") + name;
+            if (qstrcmp(name, "regionAll") == 0) {
+                const QRect around(QPoint(int((box.left() - 16) * dpr), int((box.top() - 16) * dpr)),
+                                   QSize(int((box.width() + 32) * dpr), int((box.height() + 32) * dpr)));
+                saveScreenshot(image.copy(around).scaled(around.size() * 6, Qt::KeepAspectRatio, Qt::FastTransformation),
+                               dark ? "focus-ring-solid-chip-dark.png" : "focus-ring-solid-chip-light.png");
+            }
+            EXPECT_GE(contrast(ring, fill), 3.0) << theme << ": ring " << qPrintable(ring.name()) << ", chip " << qPrintable(fill.name());
+            EXPECT_GE(contrast(ring, page), 3.0) << theme << ": ring " << qPrintable(ring.name()) << ", page " << qPrintable(page.name());
+        }
     }
 }
 

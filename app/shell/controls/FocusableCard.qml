@@ -17,6 +17,12 @@ Item {
     // Content that draws its own focus and hover look (it reads `focused` and `hovered`).
     property bool drawsOwnState: false
     property color focusColor: Theme.brand
+    // The content is a solid fill in the brand colour (a chosen chip, a primary button), which a
+    // brand-coloured ring would vanish into: the ring is then white in the dark theme and the text
+    // colour in the light one (as on the filled buttons), apart from both the fill and the page.
+    property bool solidFill: false
+    readonly property color ringColor: card.solidFill ? (Theme.palette.isDark ? "#FFFFFF" : Theme.palette.text)
+                                                      : card.focusColor
     property bool autofocus: false
 
     readonly property bool focused: card.activeFocus
@@ -92,7 +98,7 @@ Item {
             radius: card.radius + 1.5 + step * 1.6
             color: "transparent"
             border.width: 1.6
-            border.color: Qt.rgba(card.focusColor.r, card.focusColor.g, card.focusColor.b, 0.28 * (1 - step / 4))
+            border.color: Qt.rgba(card.ringColor.r, card.ringColor.g, card.ringColor.b, 0.28 * (1 - step / 4))
         }
         GlowRing { step: 0 }
         GlowRing { step: 1 }
@@ -103,7 +109,7 @@ Item {
             radius: card.radius
             color: "transparent"
             border.width: 2.2
-            border.color: card.focusColor
+            border.color: card.ringColor
         }
     }
 
