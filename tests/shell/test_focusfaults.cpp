@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,16 +200,29 @@ TEST(FocusFaults, FocusOutlivesTheControlItWasOn)
     }
 }
 
-// After choosing another version, Up then Enter acts on the page (it used to close it: the
-// focus had gone with the rebuilt tile, and Up from the page reached Back).
-TEST(FocusFaults, UpAndEnterAfterAnotherVersionStayOnTheDetails)
+// Choosing another version keeps the version tiles, the season chips and the episode tiles (only
+// what they show changes), so the focus stays on the chosen tile; Up then Enter acts on the page
+// (it used to close it: the focus had gone with the rebuilt tile, and Up from the page reached
+// Back).
+TEST(FocusFaults, AnotherVersionKeepsTheTilesAndTheFocus)
 {
     WalkApp app;
     ASSERT_TRUE(app.start(1366, 820));
     ASSERT_TRUE(openDetails(app, "rowTrendingSeries", true));
     QPointer<QQuickItem> details = topPage(app);
+    QList<QPointer<QQuickItem>> tiles;
+    for (const char *name : {"versionTile0", "versionTile1", "season1", "season2", "episode0", "episode1", "episode2"}) {
+        tiles << WalkApp::find(details, QString::fromLatin1(name));
+        ASSERT_TRUE(tiles.last()) << name;
+    }
     ASSERT_TRUE(app.press(QStringLiteral("versionTile1")));
     app.settle(150);
+    EXPECT_TRUE(std::all_of(tiles.cbegin(), tiles.cend(), [](const QPointer<QQuickItem> &tile) { return !tile.isNull(); }))
+        << "tiles were rebuilt";
+    if (tiles.at(1)) {
+        EXPECT_TRUE(tiles.at(1)->property("selected").toBool());
+        EXPECT_EQ(app.focused(), tiles.at(1).data()) << qPrintable(describeFocus(app));
+    }
     app.key(Qt::Key_Up);
     EXPECT_NE(focusedName(app), "detailsBack");
     app.key(Qt::Key_Return);

@@ -22,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -197,6 +198,10 @@ protected:
     void click(QQuickItem *item)
     {
         ASSERT_TRUE(item);
+        // Where the item stands once the pending layout has run: a frame polishes the items first.
+        QSignalSpy frame(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        frame.wait(2000);
         const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mouseMove(&window, centre);
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre, 30);
@@ -257,7 +262,7 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     }
     ASSERT_EQ(focusedWithin("versionTile")->property("modelData").toMap().value("language"), "EN");
     press(Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return focusedWithin("versionTile")->property("modelData").toMap().value("selected").toBool(); }));
+    ASSERT_TRUE(spinUntil([&] { return focusedWithin("versionTile")->property("selected").toBool(); }));
 
     // S01E02 plays as "Episode 2 of 3".
     ASSERT_TRUE(pressUntil(Qt::Key_Down, "episode1", 8)) << qPrintable(focusPath());
@@ -300,7 +305,7 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
             if (tile->property("modelData").toMap().value("language") == "FR")
                 frTile = tile;
     ASSERT_TRUE(frTile);
-    EXPECT_TRUE(frTile->property("modelData").toMap().value("selected").toBool()); // the watched version
+    EXPECT_TRUE(frTile->property("selected").toBool()); // the watched version
     press(Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return find("detailsScroll") == nullptr; }));
     EXPECT_TRUE(find("rowTrendingSeries")->isVisible());
