@@ -50,10 +50,18 @@ function(zelvani_add_test name)
     if("video" IN_LIST T_LABELS OR T_SERIAL)
         set(serial TRUE)
     endif()
+    # Properties go on the discovered tests from a file of their own that CTest reads after the
+    # discovery: gtest_discover_tests writes its PROPERTIES out as one flat list, so a second
+    # label would take the next property's name and RUN_SERIAL and ENVIRONMENT would be lost.
+    set(property_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+    file(WRITE ${property_file}
+         "if(${name}_TESTS)\n"
+         "    set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\"\n"
+         "        ENVIRONMENT \"ZELVANI_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data\" RUN_SERIAL ${serial})\n"
+         "endif()\n")
     gtest_discover_tests(${name}
-        PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "ZELVANI_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
-                   RUN_SERIAL ${serial}
         DISCOVERY_TIMEOUT 30 DISCOVERY_MODE ${discovery})
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${property_file})
 endfunction()
 
 # Every tests/<module>/test_*.cpp is one test program. Its labels come from a line

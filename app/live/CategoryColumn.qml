@@ -55,6 +55,8 @@ ColumnLayout {
     ListView {
         id: categories
         objectName: "categoryColumn"
+        // The arrows belong to the focus navigator, which moves only to rows in sight.
+        keyNavigationEnabled: false
         Layout.fillWidth: true
         Layout.fillHeight: true
         clip: true

@@ -72,6 +72,7 @@ PickerPopup {
                         height: parent.height
                         width: chipLabel.implicitWidth + 24
                         radius: 16
+                        solidFill: chip.modelData.selected
                         onActivated: {
                             const live = picker.live
                             const id = chip.modelData.id
@@ -118,6 +119,8 @@ PickerPopup {
         ListView {
             id: list
             objectName: "categoryRows"
+            // The arrows belong to the focus navigator, which moves only to rows in sight.
+            keyNavigationEnabled: false
             width: parent.width
             height: picker.compact ? picker.availableHeight - y
                                    : picker.dialogBodyHeight - search.height - 8 - (chips.visible ? chips.height + 8 : 0)

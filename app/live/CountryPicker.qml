@@ -39,6 +39,8 @@ PickerPopup {
         ListView {
             id: list
             objectName: "countryRows"
+            // The arrows belong to the focus navigator, which moves only to rows in sight.
+            keyNavigationEnabled: false
             width: parent.width
             height: picker.compact ? picker.availableHeight - y : picker.dialogBodyHeight - 46
             clip: true

@@ -77,6 +77,8 @@ PickerPopup {
             ListView {
                 id: list
                 objectName: "filterCategories"
+                // The arrows belong to the focus navigator, which moves only to rows in sight.
+                keyNavigationEnabled: false
                 width: parent.width
                 height: box.height - y
                 clip: true

@@ -10,6 +10,9 @@ ListView {
     property string allLabel: "All"
     property bool focusable: true
 
+    // The arrows belong to the focus navigator, which moves only to rows in sight.
+    keyNavigationEnabled: false
+
     orientation: ListView.Horizontal
     spacing: 6
     clip: true

@@ -92,6 +92,8 @@ AppPopup {
         ListView {
             id: list
             objectName: "guideRows"
+            // The arrows belong to the focus navigator, which moves only to rows in sight.
+            keyNavigationEnabled: false
             anchors.top: header.bottom
             anchors.topMargin: 6
             anchors.left: parent.left

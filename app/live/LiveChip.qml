@@ -14,6 +14,7 @@ FocusableCard {
     property real flagHeight: 12.5
 
     radius: height / 2
+    solidFill: chip.solid
     implicitWidth: row.implicitWidth + 22
     implicitHeight: 30
 

@@ -89,6 +89,8 @@ AppPopup {
         ListView {
             id: list
             objectName: "quickSwitchRows"
+            // The arrows belong to the focus navigator, which moves only to rows in sight.
+            keyNavigationEnabled: false
             anchors.top: search.bottom
             anchors.topMargin: 10
             anchors.left: parent.left

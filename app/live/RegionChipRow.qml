@@ -11,6 +11,9 @@ ListView {
 
     readonly property var options: chips.live.regionOptions.slice(0, 14)
 
+    // The arrows belong to the focus navigator, which moves only to rows in sight.
+    keyNavigationEnabled: false
+
     orientation: ListView.Horizontal
     spacing: 6
     clip: true

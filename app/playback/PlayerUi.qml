@@ -20,9 +20,10 @@ FocusScope {
     clip: true
 
     function runBack() { viewState.backAction(ui.fullLayout) }
-    function holds(item) {
+    function holds(item) { return ui.inside(ui, item) }
+    function inside(root, item) {
         for (let p = item; p; p = p.parent) {
-            if (p === ui)
+            if (p === root)
                 return true
         }
         return false
@@ -46,6 +47,8 @@ FocusScope {
     onFullLayoutChanged: FocusNavigator.setFence(ui, fullLayout)
     Component.onCompleted: {
         FocusNavigator.setFence(ui, fullLayout)
+        // Embedded, it is a focus group: Up from the bottom bar reaches the top bar first.
+        FocusNavigator.setGroup(ui, true)
         if (fullLayout)
             ui.forceActiveFocus()
     }
@@ -75,6 +78,16 @@ FocusScope {
     Connections {
         target: ui.viewState
         function onFocusPlayPauseRequested() { if (ui.overlayUp && ui.visible) playPause.forceActiveFocus() }
+    }
+    // Every move of the focus among the overlay's controls (arrows, Tab, the screen's own
+    // actions such as the version chip) keeps the controls up for another 4 s.
+    Connections {
+        target: ui.Window.window
+        function onActiveFocusItemChanged() {
+            const focused = ui.Window.activeFocusItem
+            if (focused && focused !== ui && ui.overlayUp && ui.inside(overlay, focused))
+                ui.viewState.showControls(false)
+        }
     }
 
     // 1. Video.

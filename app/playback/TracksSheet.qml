@@ -38,6 +38,7 @@ AppPopup {
         property string label
         property bool selected
         radius: 16
+        solidFill: choice.selected
         implicitWidth: choiceText.implicitWidth + 24
         implicitHeight: 32
         Rectangle {

@@ -30,6 +30,13 @@ Rectangle {
 
     onShowingPagesChanged: if (layout.showingPages) console.info("zelvani: tab frame shown")
 
+    // The rail, the compact header, the bottom tabs and each page are focus groups: the arrows
+    // stay inside a page and reach the rail only by Left from its leftmost controls.
+    Component.onCompleted: {
+        for (const group of [rail, header, tabs, livePage, vodPage, savedPage])
+            FocusNavigator.setGroup(group, true)
+    }
+
     // Navigation rail (larger windows).
     FocusScope {
         id: rail
@@ -299,6 +306,7 @@ Rectangle {
             visible: layout.showingPages
 
             FocusScope {
+                id: livePage
                 objectName: "livePage"
                 anchors.fill: parent
                 visible: layout.shell.currentPage === 0
@@ -309,6 +317,7 @@ Rectangle {
                 }
             }
             FocusScope {
+                id: vodPage
                 objectName: "vodPage"
                 anchors.fill: parent
                 visible: layout.shell.currentPage === 1
@@ -319,6 +328,7 @@ Rectangle {
                 }
             }
             FocusScope {
+                id: savedPage
                 objectName: "savedPage"
                 anchors.fill: parent
                 visible: layout.shell.currentPage === 2

@@ -14,6 +14,7 @@ AppPopup {
     maxDialogWidth: 420 + dialog.leftPadding + dialog.rightPadding
     height: Math.min(dialog.implicitHeight, dialog.areaHeight - 40)
     initialFocusItem: preferHls
+    upDownInOrder: true
     background: Rectangle {
         color: Theme.palette.surface
         radius: 18

@@ -7,6 +7,7 @@ FocusableCard {
     property string label
     property bool selected: false
     radius: 10
+    solidFill: chip.selected
     implicitWidth: chipText.implicitWidth + 28
     implicitHeight: 38
     Rectangle {

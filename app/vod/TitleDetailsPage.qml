@@ -246,16 +246,19 @@ FocusScope {
                             id: seasonRepeater
                             model: details.seasons
                             delegate: FocusableCard {
+                                id: seasonChip
                                 required property var modelData
+                                readonly property bool selected: modelData.number === details.selectedSeason
                                 objectName: "season" + modelData.number
                                 radius: 10
+                                solidFill: selected
                                 implicitWidth: seasonText.implicitWidth + 28; implicitHeight: 38
                                 onActivated: details.selectSeason(modelData.number)
                                 Rectangle {
                                     anchors.fill: parent; radius: 10
-                                    color: modelData.selected ? "#E11D48" : Theme.palette.surface
-                                    border.color: modelData.selected ? "#E11D48" : Theme.palette.border
-                                    Text { id: seasonText; anchors.centerIn: parent; text: modelData.label; color: modelData.selected ? "white" : Theme.palette.text; font.pixelSize: 13; font.bold: true; textFormat: Text.PlainText }
+                                    color: seasonChip.selected ? "#E11D48" : Theme.palette.surface
+                                    border.color: seasonChip.selected ? "#E11D48" : Theme.palette.border
+                                    Text { id: seasonText; anchors.centerIn: parent; text: seasonChip.modelData.label; color: seasonChip.selected ? "white" : Theme.palette.text; font.pixelSize: 13; font.bold: true; textFormat: Text.PlainText }
                                 }
                             }
                         }
@@ -334,6 +337,8 @@ FocusScope {
                 spacing: 12
                 Text { text: "More Like This"; color: Theme.palette.text; font.bold: true; font.family: Theme.displayFamily; font.pixelSize: 22 }
                 ListView {
+                    // The arrows belong to the focus navigator, which moves only to rows in sight.
+                    keyNavigationEnabled: false
                     width: parent.width; height: 248
                     orientation: ListView.Horizontal
                     spacing: 12
@@ -392,6 +397,7 @@ FocusScope {
                     visible: details.hasPlayTarget
                     autofocus: true
                     radius: 11
+                    solidFill: true
                     implicitWidth: playRow.implicitWidth + 32; implicitHeight: 44
                     onActivated: details.playPrimary()
                     onVisibleChanged: if (visible) forceActiveFocus()
@@ -462,24 +468,26 @@ FocusScope {
                     Repeater {
                         model: details.versions
                         delegate: FocusableCard {
+                            id: versionTile
                             required property var modelData
                             required property int index
+                            readonly property bool selected: index === details.selectedVersion
                             objectName: "versionTile" + index
                             radius: 10
                             implicitWidth: tileRow.implicitWidth + 24; implicitHeight: 38
                             onActivated: details.selectVersion(index)
                             Rectangle {
                                 anchors.fill: parent; radius: 10
-                                color: modelData.selected ? Qt.rgba(0.882, 0.114, 0.282, 0.14) : Theme.palette.surface
-                                border.color: modelData.selected ? "#E11D48" : Theme.palette.borderStrong
+                                color: versionTile.selected ? Qt.rgba(0.882, 0.114, 0.282, 0.14) : Theme.palette.surface
+                                border.color: versionTile.selected ? "#E11D48" : Theme.palette.borderStrong
                                 Behavior on color { ColorAnimation { duration: 140 } }
                                 Row {
                                     id: tileRow; anchors.centerIn: parent; spacing: 6
                                     FlagBadge { code: modelData.language; width: 17; height: 12; anchors.verticalCenter: parent.verticalCenter }
-                                    Text { text: modelData.subtitle; color: modelData.selected ? "#E11D48" : Theme.palette.text; font.bold: true; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText }
+                                    Text { text: modelData.subtitle; color: versionTile.selected ? "#E11D48" : Theme.palette.text; font.bold: true; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText }
                                     Text { visible: modelData.tag !== ""; text: "(" + modelData.tag + ")"; color: Theme.palette.textMuted; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText }
                                     Text { visible: modelData.episodesText !== ""; text: modelData.episodesText; color: Theme.palette.textMuted; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
-                                    AppIcon { visible: modelData.selected; glyph: "\ue86c"; size: 16; color: "#E11D48"; anchors.verticalCenter: parent.verticalCenter }
+                                    AppIcon { visible: versionTile.selected; glyph: "\ue86c"; size: 16; color: "#E11D48"; anchors.verticalCenter: parent.verticalCenter }
                                 }
                             }
                         }

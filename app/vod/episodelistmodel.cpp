@@ -2,6 +2,8 @@
 
 #include "vodformat.h"
 
+#include <algorithm>
+
 namespace zelvani {
 
 std::optional<PlaylistEntry> EpisodeTile::playable() const
@@ -38,6 +40,15 @@ void EpisodeListModel::setTiles(QList<EpisodeTile> tiles)
 {
     if (tiles == m_tiles)
         return;
+    // The same episodes for another version: the tiles stay (and the focus on them); only what
+    // they show changes.
+    const bool sameEpisodes = std::equal(tiles.cbegin(), tiles.cend(), m_tiles.cbegin(), m_tiles.cend(),
+                                         [](const EpisodeTile &a, const EpisodeTile &b) { return a.episode == b.episode; });
+    if (sameEpisodes) {
+        m_tiles = std::move(tiles);
+        Q_EMIT dataChanged(index(0), index(int(m_tiles.size()) - 1));
+        return;
+    }
     const bool countChange = tiles.size() != m_tiles.size();
     beginResetModel();
     m_tiles = std::move(tiles);

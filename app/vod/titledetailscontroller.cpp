@@ -44,6 +44,19 @@ void setTrailerPrefetchHook(std::function<void(const QString &key)> hook)
 TitleDetailsController::TitleDetailsController(QObject *parent)
     : QObject(parent), m_episodes(new EpisodeListModel(this)), m_similar(new PosterListModel(this))
 {
+    connect(this, &TitleDetailsController::stateChanged, this, &TitleDetailsController::announceLists);
+}
+
+void TitleDetailsController::announceLists()
+{
+    if (QVariantList now = versions(); now != m_announcedVersions) {
+        m_announcedVersions = std::move(now);
+        Q_EMIT versionsChanged();
+    }
+    if (QVariantList now = seasons(); now != m_announcedSeasons) {
+        m_announcedSeasons = std::move(now);
+        Q_EMIT seasonsChanged();
+    }
 }
 
 TitleDetailsController::~TitleDetailsController() = default;
@@ -227,8 +240,7 @@ QVariantList TitleDetailsController::versions() const
         list.append(QVariantMap{{QStringLiteral("language"), label.language},
                                 {QStringLiteral("subtitle"), label.subtitle},
                                 {QStringLiteral("tag"), label.tag},
-                                {QStringLiteral("episodesText"), episodes},
-                                {QStringLiteral("selected"), i == m_selectedVersion}});
+                                {QStringLiteral("episodesText"), episodes}});
     }
     return list;
 }
@@ -242,8 +254,7 @@ QVariantList TitleDetailsController::seasons() const
         list.append(QVariantMap{
             {QStringLiteral("number"), season.seasonNumber},
             {QStringLiteral("label"), season.name.isEmpty() ? QStringLiteral("Season ") + QString::number(season.seasonNumber)
-                                                            : season.name},
-            {QStringLiteral("selected"), season.seasonNumber == m_selectedSeason}});
+                                                            : season.name}});
     return list;
 }
 

@@ -103,9 +103,12 @@ public:
     // What the page shows.
     Q_PROPERTY(QVariantMap header READ header NOTIFY stateChanged FINAL)
     QVariantMap header() const;
-    Q_PROPERTY(QVariantList versions READ versions NOTIFY stateChanged FINAL)
+    // The version tiles and season chips; which one is chosen is selectedVersion and
+    // selectedSeason. Each list is announced only when it changes, so that the tiles built from it
+    // (and the focus on them) stay when another version or season is chosen.
+    Q_PROPERTY(QVariantList versions READ versions NOTIFY versionsChanged FINAL)
     QVariantList versions() const;
-    Q_PROPERTY(QVariantList seasons READ seasons NOTIFY stateChanged FINAL)
+    Q_PROPERTY(QVariantList seasons READ seasons NOTIFY seasonsChanged FINAL)
     QVariantList seasons() const;
     Q_PROPERTY(QVariantList cast READ cast NOTIFY stateChanged FINAL)
     QVariantList cast() const;
@@ -141,6 +144,8 @@ public:
 Q_SIGNALS:
     void inputsChanged();
     void stateChanged();
+    void versionsChanged();
+    void seasonsChanged();
     // An entry was started (the home shell's recents).
     void played(const QString &entryId);
     // Push the episode page: a PlaylistEntry, a std::shared_ptr<const QList<PlaylistEntry>> and a
@@ -160,6 +165,7 @@ private:
     void moveToSeasonOfVersion(bool afterBatch);
     bool versionHasSeason(const SeriesEntry &series, int season) const;
     void refresh();
+    void announceLists();
 
     MetadataItem m_item;
     QString m_serverUrl;
@@ -182,6 +188,8 @@ private:
 
     EpisodeListModel *m_episodes;
     PosterListModel *m_similar;
+    QVariantList m_announcedVersions;
+    QVariantList m_announcedSeasons;
 };
 
 } // namespace zelvani

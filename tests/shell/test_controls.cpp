@@ -236,6 +236,13 @@ TEST(DirectionalFocus, PicksTheNearestControlThatWay)
     EXPECT_EQ(pickInDirection(from, {{300, 125, 50, 20}}, FocusDirection::Down), 0) << "out of the column still counts";
     EXPECT_EQ(pickInDirection(from, {{100, 40, 50, 20}}, FocusDirection::Down), -1);
     EXPECT_EQ(pickInDirection(from, {}, FocusDirection::Down), -1);
+
+    // Back above a poster, the Play button beside the poster, a row far below in Back's column:
+    // Down goes to Play, which begins before the row does.
+    const QRectF back(16, 16, 80, 36);
+    EXPECT_EQ(pickInDirection(back, {{16, 900, 136, 248}, {220, 400, 170, 44}}, FocusDirection::Down), 1);
+    // A control that starts above the one it is measured from does not lie below it.
+    EXPECT_EQ(pickInDirection({100, 100, 50, 40}, {{100, 90, 50, 80}}, FocusDirection::Down), -1);
 }
 
 TEST(DirectionalFocus, MovesBetweenVisibleTabFocusableItems)

@@ -22,6 +22,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -197,6 +198,10 @@ protected:
     void click(QQuickItem *item)
     {
         ASSERT_TRUE(item);
+        // Where the item stands once the pending layout has run: a frame polishes the items first.
+        QSignalSpy frame(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        frame.wait(2000);
         const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mouseMove(&window, centre);
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre, 30);
@@ -257,7 +262,7 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     }
     ASSERT_EQ(focusedWithin("versionTile")->property("modelData").toMap().value("language"), "EN");
     press(Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return focusedWithin("versionTile")->property("modelData").toMap().value("selected").toBool(); }));
+    ASSERT_TRUE(spinUntil([&] { return focusedWithin("versionTile")->property("selected").toBool(); }));
 
     // S01E02 plays as "Episode 2 of 3".
     ASSERT_TRUE(pressUntil(Qt::Key_Down, "episode1", 8)) << qPrintable(focusPath());
@@ -300,7 +305,7 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
             if (tile->property("modelData").toMap().value("language") == "FR")
                 frTile = tile;
     ASSERT_TRUE(frTile);
-    EXPECT_TRUE(frTile->property("modelData").toMap().value("selected").toBool()); // the watched version
+    EXPECT_TRUE(frTile->property("selected").toBool()); // the watched version
     press(Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return find("detailsScroll") == nullptr; }));
     EXPECT_TRUE(find("rowTrendingSeries")->isVisible());
@@ -315,8 +320,11 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->property("shownCount").toInt(), 2);
 
-    // Search for the movie, open it, turn "Save" off, and it is gone.
-    ASSERT_TRUE(pressUntil(Qt::Key_Right, "savedSearchField", 4)) << qPrintable(focusPath());
+    // Search for the movie, open it, turn "Save" off, and it is gone. Right from the rail enters
+    // the page beside it (a row); the search field lies above the rows.
+    press(Qt::Key_Right);
+    ASSERT_TRUE(focusedWithin("savedRow")) << qPrintable(focusPath());
+    ASSERT_TRUE(pressUntil(Qt::Key_Up, "savedSearchField", 4)) << qPrintable(focusPath());
     for (const Qt::Key key : {Qt::Key_D, Qt::Key_U, Qt::Key_N, Qt::Key_E})
         QTest::keyClick(&window, key);
     ASSERT_TRUE(spinUntil([&] { return saved->property("shownCount").toInt() == 1; }));

@@ -18,6 +18,9 @@ Popup {
     // Focused on open; else the first control of the tab chain inside.
     property Item initialFocusItem: null
     property bool closeOnBack: true
+    // A dialog laid out as one column: Down and Up go through its controls in order (rows, then
+    // the buttons of its last line), Left and Right move by the layout.
+    property bool upDownInOrder: false
     // The control that had the focus before the popup opened.
     property Item returnFocusTo: null
 
@@ -92,7 +95,10 @@ Popup {
             directions[Qt.Key_Down] = FocusNavigator.Down
             if (event.key in directions && (event.modifiers & ~Qt.KeypadModifier) === 0) {
                 // Nothing that way: the focus stays, the key never leaves the popup.
-                FocusNavigator.move(scope, directions[event.key])
+                if (popup.upDownInOrder && (event.key === Qt.Key_Down || event.key === Qt.Key_Up))
+                    FocusNavigator.step(scope, event.key === Qt.Key_Down)
+                else
+                    FocusNavigator.move(scope, directions[event.key])
                 event.accepted = true
                 return
             }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Zelvani.Controls
 
 // The one tap target of the app. It takes focus only when it has an action, shows a focus ring
@@ -16,6 +17,12 @@ Item {
     // Content that draws its own focus and hover look (it reads `focused` and `hovered`).
     property bool drawsOwnState: false
     property color focusColor: Theme.brand
+    // The content is a solid fill in the brand colour (a chosen chip, a primary button), which a
+    // brand-coloured ring would vanish into: the ring is then white in the dark theme and the text
+    // colour in the light one (as on the filled buttons), apart from both the fill and the page.
+    property bool solidFill: false
+    readonly property color ringColor: card.solidFill ? (Theme.palette.isDark ? "#FFFFFF" : Theme.palette.text)
+                                                      : card.focusColor
     property bool autofocus: false
 
     readonly property bool focused: card.activeFocus
@@ -35,7 +42,16 @@ Item {
     implicitHeight: body.children.length > 0 ? body.children[0].implicitHeight : 0
     activeFocusOnTab: card.actionable
 
-    Component.onCompleted: if (card.autofocus && card.actionable) card.forceActiveFocus()
+    Component.onCompleted: {
+        if (!card.autofocus || !card.actionable)
+            return
+        // Never from a control the user is on: a screen that builds its layout anew (a page under
+        // another page, as the window narrows) would take the focus out of sight.
+        const holder = card.Window.activeFocusItem
+        if (holder && holder.activeFocusOnTab && FocusNavigator.isShown(holder))
+            return
+        card.forceActiveFocus()
+    }
 
     Keys.onPressed: (event) => {
         event.accepted = false
@@ -82,7 +98,7 @@ Item {
             radius: card.radius + 1.5 + step * 1.6
             color: "transparent"
             border.width: 1.6
-            border.color: Qt.rgba(card.focusColor.r, card.focusColor.g, card.focusColor.b, 0.28 * (1 - step / 4))
+            border.color: Qt.rgba(card.ringColor.r, card.ringColor.g, card.ringColor.b, 0.28 * (1 - step / 4))
         }
         GlowRing { step: 0 }
         GlowRing { step: 1 }
@@ -93,7 +109,7 @@ Item {
             radius: card.radius
             color: "transparent"
             border.width: 2.2
-            border.color: card.focusColor
+            border.color: card.ringColor
         }
     }
 
@@ -130,16 +146,6 @@ Item {
         onTriggered: card.ensureVisible()
     }
 
-    Component {
-        id: scrollAnimation
-        NumberAnimation {
-            duration: card.scrollDuration
-            easing.type: Easing.Bezier
-            easing.bezierCurve: [0.215, 0.61, 0.355, 1.0, 1.0, 1.0]
-            onStopped: destroy()
-        }
-    }
-
     // The content position at which the card stands at `scrollAlignment` of the viewport, kept
     // within the scroll range, which takes in the viewport's margins (a row inset at both ends
     // keeps its inset at its first and last card).
@@ -163,10 +169,11 @@ Item {
         for (let p = card.parent; p; p = p.parent) {
             if (p.contentItem === undefined || p.contentY === undefined || p.flickableDirection === undefined)
                 continue
+            // One animation per view: a later focus takes it over.
             if (card.scrollLength(p, true) > p.height)
-                scrollAnimation.createObject(card, { target: p, property: "contentY", to: card.scrollTarget(p, true) }).start()
+                FocusNavigator.scrollTo(p, true, card.scrollTarget(p, true), card.scrollDuration, card)
             if (card.scrollLength(p, false) > p.width)
-                scrollAnimation.createObject(card, { target: p, property: "contentX", to: card.scrollTarget(p, false) }).start()
+                FocusNavigator.scrollTo(p, false, card.scrollTarget(p, false), card.scrollDuration, card)
         }
     }
 }

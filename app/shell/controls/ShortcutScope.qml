@@ -10,6 +10,8 @@ FocusScope {
     id: scope
     readonly property real lineStep: 48
 
+    Component.onCompleted: FocusNavigator.watch(scope)
+
     function scrollByLine(focused, key) {
         const vertical = key === Qt.Key_Up || key === Qt.Key_Down
         const step = (key === Qt.Key_Up || key === Qt.Key_Left) ? -scope.lineStep : scope.lineStep

@@ -1,11 +1,15 @@
 #include "focusnavigator.h"
 
+#include "focusvisibility.h"
+#include "focuswatch.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 
-#include <limits>
+#include <algorithm>
+#include <cmath>
 
 namespace zelvani {
 
@@ -17,6 +21,7 @@ bool isOverlay(const QQuickItem *item)
 }
 
 const char *const fenceProperty = "_zelvaniFocusFence";
+const char *const groupProperty = "_zelvaniFocusGroup";
 
 // The subtree to search: the popup or fence that holds `from`, else the window's content
 // without popups.
@@ -50,77 +55,152 @@ void collect(QQuickItem *item, QQuickItem *from, QList<QQuickItem *> &out)
     for (QQuickItem *child : children) {
         if (!child->isVisible() || !child->isEnabled() || isOverlay(child))
             continue;
-        if (child != from && child->activeFocusOnTab() && child->width() > 0 && child->height() > 0)
+        if (child != from && isFocusCandidate(child))
             out.append(child);
         collect(child, from, out);
     }
 }
 
-} // namespace
-
-int pickInDirection(const QRectF &from, const QList<QRectF> &candidates, FocusDirection direction)
+QList<QRectF> boxesOf(const QList<QQuickItem *> &items)
 {
-    const bool vertical = direction == FocusDirection::Up || direction == FocusDirection::Down;
-    const bool forward = direction == FocusDirection::Down || direction == FocusDirection::Right;
-    int best = -1;
-    bool bestInBand = false;
-    qreal bestPrimary = std::numeric_limits<qreal>::max();
-    qreal bestCross = std::numeric_limits<qreal>::max();
-    const qreal fromCentre = vertical ? from.center().y() : from.center().x();
-    for (int i = 0; i < candidates.size(); ++i) {
-        const QRectF &c = candidates[i];
-        const qreal centre = vertical ? c.center().y() : c.center().x();
-        // Only what lies beyond the focused control's centre in that direction counts.
-        if (forward ? centre <= fromCentre + 0.5 : centre >= fromCentre - 0.5)
-            continue;
-        if (forward ? (vertical ? c.top() < from.top() : c.left() < from.left())
-                    : (vertical ? c.bottom() > from.bottom() : c.right() > from.right()))
-            continue;
-        const qreal gap = forward ? (vertical ? c.top() - from.bottom() : c.left() - from.right())
-                                  : (vertical ? from.top() - c.bottom() : from.left() - c.right());
-        const qreal primary = std::max<qreal>(0, gap);
-        const qreal crossLow = vertical ? std::max(from.left(), c.left()) : std::max(from.top(), c.top());
-        const qreal crossHigh = vertical ? std::min(from.right(), c.right()) : std::min(from.bottom(), c.bottom());
-        const bool inBand = crossHigh > crossLow;
-        const qreal cross = inBand ? std::abs(vertical ? c.center().x() - from.center().x()
-                                                       : c.center().y() - from.center().y())
-                                   : crossLow - crossHigh;
-        bool better;
-        if (inBand != bestInBand)
-            better = inBand;
-        else if (inBand)
-            better = primary < bestPrimary || (primary == bestPrimary && cross < bestCross);
-        else
-            better = primary + 2 * cross < bestPrimary + 2 * bestCross;
-        if (best < 0 || better) {
-            best = i;
-            bestInBand = inBand;
-            bestPrimary = primary;
-            bestCross = cross;
-        }
-    }
-    return best;
+    QList<QRectF> boxes;
+    boxes.reserve(items.size());
+    for (const QQuickItem *item : items)
+        boxes.append(focusBox(item));
+    return boxes;
 }
+
+// The origin of a move: the focused control's box; from a container that kept the focus (a
+// page, the window), its edge facing away from the direction.
+QRectF originOf(QQuickItem *from, QQuickWindow *window, FocusDirection d)
+{
+    if (from == window->contentItem())
+        return QRectF(0, 0, 0, 0);
+    const QRectF box = focusBox(from);
+    if (from->activeFocusOnTab())
+        return box;
+    switch (d) {
+    case FocusDirection::Down:
+        return QRectF(box.left(), box.top(), box.width(), 0);
+    case FocusDirection::Up:
+        return QRectF(box.left(), box.bottom(), box.width(), 0);
+    case FocusDirection::Right:
+        return QRectF(box.left(), box.top(), 0, box.height());
+    case FocusDirection::Left:
+        return QRectF(box.right(), box.top(), 0, box.height());
+    }
+    return box;
+}
+
+int pickFrom(QQuickItem *from, QQuickWindow *window, const QList<QQuickItem *> &items, FocusDirection d)
+{
+    return pickInDirection(originOf(from, window, d), boxesOf(items), d);
+}
+
+bool canScroll(const QQuickItem *flickable, FocusDirection d)
+{
+    const ScrollRange axis = scrollRange(flickable, isVertical(d));
+    const qreal at = flickable->property(axis.position).toReal();
+    return isForward(d) ? at < axis.high - focusSlack : at > axis.low + focusSlack;
+}
+
+// Scrolls `flickable` step by step that way until a control lies beyond `from` in it; puts it
+// back and gives null when its end comes first.
+QQuickItem *revealAlong(QQuickItem *flickable, QQuickItem *from, QQuickWindow *window, FocusDirection d)
+{
+    const bool vertical = isVertical(d);
+    const char *position = scrollRange(flickable, vertical).position;
+    const qreal start = flickable->property(position).toReal();
+    const qreal viewport = vertical ? flickable->height() : flickable->width();
+    const qreal extent = vertical ? from->height() : from->width();
+    const qreal step = std::clamp<qreal>(extent, 48, std::max<qreal>(48, viewport * 0.8));
+    stopScroll(flickable);
+    qreal at = start;
+    for (int i = 0; i < 500; ++i) {
+        // A list's content extent is an estimate that grows as it builds rows: read it each time.
+        const ScrollRange axis = scrollRange(flickable, vertical);
+        const qreal next = std::clamp(at + (isForward(d) ? step : -step), axis.low, axis.high);
+        if (std::abs(next - at) < focusSlack)
+            break;
+        at = next;
+        flickable->setProperty(position, at);
+        QList<QQuickItem *> items;
+        collect(flickable, from, items);
+        const int picked = pickFrom(from, window, items, d);
+        if (picked >= 0)
+            return items[picked];
+    }
+    flickable->setProperty(position, start);
+    flickable->ensurePolished();
+    return nullptr;
+}
+
+// The control to move to inside `level`; `inner`, when set, is the group already searched, and
+// only what lies wholly beyond it that way counts.
+QQuickItem *pickWithin(QQuickItem *level, QQuickItem *inner, QQuickItem *from, QQuickWindow *window, FocusDirection d)
+{
+    QList<QQuickItem *> items;
+    collect(level, from, items);
+    if (inner) {
+        const QRectF edge = focusBox(inner);
+        items.removeIf([&](QQuickItem *item) { return isInside(item, inner) || !whollyBeyond(edge, focusBox(item), d); });
+    }
+    const int picked = pickFrom(from, window, items, d);
+    QQuickItem *found = picked >= 0 ? items[picked] : nullptr;
+    if (inner)
+        return found;
+    // A list or page around `from` that holds more that way goes first: scroll it there.
+    for (QQuickItem *flickable = enclosingFlickable(from); flickable && isInside(flickable, level);
+         flickable = enclosingFlickable(flickable)) {
+        if (found && isInside(found, flickable))
+            break;
+        if (!canScroll(flickable, d))
+            continue;
+        if (QQuickItem *revealed = revealAlong(flickable, from, window, d))
+            return revealed;
+    }
+    return found;
+}
+
+} // namespace
 
 bool moveFocus(QQuickItem *from, FocusDirection direction)
 {
     if (!from || !from->window())
         return false;
     QQuickWindow *window = from->window();
-    QList<QQuickItem *> items;
-    collect(searchRoot(from, window), from, items);
-    // Focus inside a card (a text field's inner item) moves from the card's box.
-    QList<QRectF> rects;
-    rects.reserve(items.size());
-    for (QQuickItem *item : items)
-        rects.append(item->mapRectToScene(item->boundingRect()));
-    const QRectF origin = from == window->contentItem() ? QRectF(0, 0, 0, 0) : from->mapRectToScene(from->boundingRect());
-    const int picked = pickInDirection(origin, rects, direction);
-    if (picked < 0)
-        return false;
-    items[picked]->forceActiveFocus(Qt::OtherFocusReason);
-    return true;
+    QQuickItem *root = searchRoot(from, window);
+    // Innermost first: each focus group around `from`, then the popup, fence or window.
+    QList<QQuickItem *> levels;
+    for (QQuickItem *p = from; p && p != root; p = p->parentItem()) {
+        if (p->property(groupProperty).toBool())
+            levels.append(p);
+    }
+    levels.append(root);
+    QQuickItem *inner = nullptr;
+    for (QQuickItem *level : std::as_const(levels)) {
+        if (QQuickItem *target = pickWithin(level, inner, from, window, direction)) {
+            target->forceActiveFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        inner = level;
+    }
+    return false;
 }
+
+namespace {
+
+// A control of the chain that Tab may land on: one the user can see, or one that scrolling its
+// list brings into view.
+bool reachableByTab(QQuickItem *item)
+{
+    if (!item->isEnabled())
+        return false;
+    const ItemShown state = shownState(item);
+    return state == ItemShown::Shown || (state == ItemShown::Clipped && revealItem(item));
+}
+
+} // namespace
 
 // The next control of the tab chain after `from` that lies inside `root`. The chain spans the
 // whole window: step along it at most once round (an item outside the chain never comes back
@@ -135,7 +215,7 @@ QQuickItem *nextInChainWithin(QQuickItem *from, QQuickItem *root, bool forward)
             return nullptr;
         if (!first)
             first = item;
-        if (item != root && item->activeFocusOnTab() && isInside(item, root))
+        if (item != root && item->activeFocusOnTab() && isInside(item, root) && reachableByTab(item))
             return item;
     }
     return nullptr;
@@ -151,22 +231,53 @@ bool moveTabFocus(QQuickItem *from, bool forward)
     return next != nullptr;
 }
 
-namespace {
-
-bool insideFence(QQuickItem *item)
+bool stepAlongChain(QQuickItem *from, bool forward)
 {
-    for (QQuickItem *p = item; p; p = p->parentItem()) {
-        if (isOverlay(p->parentItem()))
-            return false; // popups keep Tab inside themselves
-        if (p->property(fenceProperty).toBool())
-            return true;
-    }
-    return false;
+    if (!from || !from->window())
+        return false;
+    QQuickItem *root = searchRoot(from, from->window());
+    // The chain inside the root, in order; the step stops at its ends.
+    QList<QQuickItem *> chain;
+    for (QQuickItem *item = nextInChainWithin(root, root, true); item && !chain.contains(item);
+         item = nextInChainWithin(item, root, true))
+        chain.append(item);
+    const qsizetype at = chain.indexOf(from);
+    const qsizetype next = at < 0 ? (forward ? 0 : chain.size() - 1) : at + (forward ? 1 : -1);
+    if (next < 0 || next >= chain.size())
+        return false;
+    chain.at(next)->forceActiveFocus(Qt::TabFocusReason);
+    return true;
 }
 
-// Controls that take focus on Tab move it along the whole window's chain themselves before any
-// key handler above them sees the key, so a fence catches Tab at the window, ahead of them.
-class FenceTabFilter : public QObject
+QList<QQuickItem *> focusCandidates(QQuickItem *root)
+{
+    QList<QQuickItem *> items;
+    if (root)
+        collect(root, nullptr, items);
+    return items;
+}
+
+bool isFocusFenceOrPopup(const QQuickItem *item)
+{
+    return item && (isOverlay(item->parentItem()) || item->property(fenceProperty).toBool());
+}
+
+QQuickItem *focusScopeOf(QQuickItem *item)
+{
+    for (QQuickItem *p = item; p; p = p->parentItem()) {
+        if (isOverlay(p->parentItem()) || p->property(fenceProperty).toBool() || p->property(groupProperty).toBool())
+            return p;
+    }
+    return item && item->window() ? item->window()->contentItem() : nullptr;
+}
+
+namespace {
+
+// Controls that take focus on Tab move it along the whole window's chain themselves, before any
+// key handler above them sees the key, and that chain holds rows a list keeps out of sight. The
+// window catches Tab ahead of them and moves along the chain of the popup, fence or window that
+// holds the focus, over controls the user can see.
+class TabFilter : public QObject
 {
 public:
     using QObject::QObject;
@@ -182,7 +293,7 @@ protected:
             return false;
         auto *window = qobject_cast<QQuickWindow *>(watched);
         QQuickItem *focused = window ? window->activeFocusItem() : nullptr;
-        if (!focused || !insideFence(focused))
+        if (!focused)
             return false;
         const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
         moveTabFocus(focused, !backwards);
@@ -196,20 +307,37 @@ void watchWindow(QQuickWindow *window)
     if (!window || window->property(watchedProperty).toBool())
         return;
     window->setProperty(watchedProperty, true);
-    window->installEventFilter(new FenceTabFilter(window));
+    window->installEventFilter(new TabFilter(window));
+    FocusWatch::attach(window);
 }
 
 } // namespace
+
+void watchFocus(QQuickItem *item)
+{
+    if (!item)
+        return;
+    watchWindow(item->window());
+    if (item->property("_zelvaniWatchesWindow").toBool())
+        return;
+    item->setProperty("_zelvaniWatchesWindow", true);
+    QObject::connect(item, &QQuickItem::windowChanged, item, [](QQuickWindow *window) { watchWindow(window); });
+}
 
 void setFocusFence(QQuickItem *item, bool on)
 {
     if (!item)
         return;
     item->setProperty(fenceProperty, on);
-    if (!on)
+    watchFocus(item);
+}
+
+void setFocusGroup(QQuickItem *item, bool on)
+{
+    if (!item)
         return;
-    watchWindow(item->window());
-    QObject::connect(item, &QQuickItem::windowChanged, item, [](QQuickWindow *window) { watchWindow(window); });
+    item->setProperty(groupProperty, on);
+    watchFocus(item);
 }
 
 bool FocusNavigator::tabMove(QQuickItem *within, bool forward)
@@ -218,6 +346,14 @@ bool FocusNavigator::tabMove(QQuickItem *within, bool forward)
         return false;
     QQuickItem *from = within->window()->activeFocusItem();
     return moveTabFocus(from ? from : within, forward);
+}
+
+bool FocusNavigator::step(QQuickItem *within, bool forward)
+{
+    if (!within || !within->window())
+        return false;
+    QQuickItem *from = within->window()->activeFocusItem();
+    return stepAlongChain(from ? from : within, forward);
 }
 
 QQuickItem *FocusNavigator::firstInChain(QQuickItem *within)
@@ -233,6 +369,16 @@ bool FocusNavigator::move(QQuickItem *within, int direction)
     if (!from || from == within->window()->contentItem())
         from = within->window()->contentItem();
     return moveFocus(from, FocusDirection(direction));
+}
+
+bool FocusNavigator::isShown(QQuickItem *item) const
+{
+    return isShownToUser(item);
+}
+
+void FocusNavigator::scrollTo(QQuickItem *flickable, bool vertical, qreal to, int durationMs, QQuickItem *owner)
+{
+    animateScroll(flickable, vertical, to, durationMs, owner);
 }
 
 bool FocusNavigator::pressButton(QQuickItem *item)
