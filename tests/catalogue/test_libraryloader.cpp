@@ -257,6 +257,31 @@ TEST_F(M3uRoad, FailuresKeepThePreviousCache)
     EXPECT_FALSE(refused.error.contains("secret"));
 }
 
+// A downloaded playlist that gives no entry at all (names without stream URLs, here two hundred
+// thousand of them) fails and leaves a cache that gives entries in place, also through the
+// m3u_plus variant, after which the plain URL is tried.
+TEST_F(M3uRoad, APlaylistWithoutEntriesKeepsTheCache)
+{
+    QByteArray names = "#EXTM3U\n";
+    for (int i = 0; i < 200000; ++i)
+        names += "#EXTINF:-1,Name " + QByteArray::number(i) + "\n";
+    server.route("/names.m3u", TestHttpResponse::make(200, names));
+    server.route("/get.php", [names](const TestHttpRequest &) { return TestHttpResponse::make(200, names); });
+    QDir().mkpath(cacheDir);
+    for (const QString &url : {server.url("/names.m3u"), server.url("/get.php?username=u&password=p&type=m3u")}) {
+        SCOPED_TRACE(url.toStdString());
+        server.clearRequests();
+        writeFile(cacheFile(url), playlistOf(3));
+        const LoadRun run = runLoad(url, true, cacheDir);
+        EXPECT_EQ(run.error, "The server did not send a playlist.");
+        EXPECT_EQ(readFile(cacheFile(url)), playlistOf(3));
+        const LoadRun cached = runLoad(url, false, cacheDir);
+        ASSERT_TRUE(cached.library) << cached.error.toStdString();
+        EXPECT_EQ(cached.library->live.size(), 3);
+    }
+    EXPECT_EQ(server.requestCount("/get.php"), 2); // the variant, then the plain URL
+}
+
 TEST_F(M3uRoad, ANewerLoadSupersedesTheOlder)
 {
     TestHttpResponse slow = TestHttpResponse::make(200, playlistOf(5));
@@ -286,7 +311,7 @@ TEST_F(M3uRoad, ANewerLoadStopsTheOlderDownload)
     server.route("/fast.m3u", TestHttpResponse::make(200, playlistOf(1)));
     const QString slowUrl = server.url("/endless.m3u");
     QFuture<PlaylistLibrary> older = loadM3uLibrary(slowUrl, true, {}, cacheDir);
-    const QString olderTemp = cacheFile(slowUrl) + ".downloading";
+    const QString olderTemp = cacheFile(slowUrl) + ".new.downloading";
     QElapsedTimer clock;
     clock.start();
     while (!QFile::exists(olderTemp) && clock.elapsed() < 10000)
