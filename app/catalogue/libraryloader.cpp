@@ -386,6 +386,7 @@ QFuture<GuidePtr> fetchGuide(const QString &url, bool force, const QString &cach
     const QString u = url.trimmed();
     if (u.isEmpty() || !isHttpUrl(u))
         return readyFuture(emptyGuide());
+    rememberCredentialsOfUrl(u); // a guide URL may carry an account of its own
     const QString dir = resolveCacheDirectory(cacheDir);
     if (dir.isEmpty())
         return failedFuture<GuidePtr>(QStringLiteral("Cannot create the cache folder."));

@@ -3,6 +3,7 @@
 
 #include "futurewait.h"
 #include "testhttpserver.h"
+#include "xtreamclient.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -607,4 +608,118 @@ TEST(HttpClient, TrickleFailsAsAStall)
     EXPECT_TRUE(failureOf(client, request).startsWith(QStringLiteral("No answer within 0.4 s (%1)").arg(request.url)));
     request.url = server.url("/steady");
     EXPECT_EQ(fetch(client, request).body.size(), 4000);
+}
+
+namespace {
+
+bool unreserved(char c)
+{
+    return std::isalnum(uchar(c)) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+QString strict(const QString &v, bool lower = false)
+{
+    QString out;
+    for (const char c : v.toUtf8())
+        out += unreserved(c) ? QString(QLatin1Char(c)) : QStringLiteral("%%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+    if (!lower)
+        for (qsizetype i = 0; i < out.size(); ++i)
+            if (out[i] == u'%')
+                out.replace(i + 1, 2, out.mid(i + 1, 2).toUpper());
+    return out;
+}
+
+// Strict encoding with some characters left as they are.
+QString partly(const QString &v, const QString &raw)
+{
+    QString out;
+    for (const QChar c : v)
+        out += raw.contains(c) || (c.unicode() < 0x80 && unreserved(char(c.unicode()))) ? QString(c) : strict(QString(c));
+    return out;
+}
+
+QString formEncoded(const QString &v, bool lower = false)
+{
+    return strict(v, lower).replace("%20", "+");
+}
+
+} // namespace
+
+// The configured account's user name and password are masked wherever a URL carries them: user
+// info, path segments (stream, playlist and guide forms), query and fragment values under any
+// name, in every way they may be written.
+TEST(RedactUrl, MasksTheAccountInEveryPlaceAndForm)
+{
+    const QString user = QString::fromUtf8("Zo\xC3\xAB_42");
+    const QString pass = QString::fromUtf8("Pa$$ w/rd+\xC3\xA9");
+    struct Form {
+        const char *name;
+        std::function<QString(const QString &)> write;
+    };
+    const Form forms[] = {
+        {"raw", [](const QString &v) { return v; }},
+        {"percent-encoded", [](const QString &v) { return strict(v); }},
+        {"lower-case hex", [](const QString &v) { return strict(v, true); }},
+        {"mixed-case hex", [](const QString &v) {
+             QString s = strict(v);
+             for (qsizetype i = 0, n = 0; i < s.size(); ++i)
+                 if (s[i] == u'%' && ++n % 2 == 0)
+                     s.replace(i + 1, 2, s.mid(i + 1, 2).toLower());
+             return s;
+         }},
+        {"partly encoded", [](const QString &v) { return partly(v, "$+"); }},
+        {"partly, slash raw", [](const QString &v) { return partly(v, "$+/"); }},
+        {"double-encoded", [](const QString &v) { return strict(strict(v)); }},
+        {"form-encoded", [](const QString &v) { return formEncoded(v); }},
+        {"form-encoded, lower hex", [](const QString &v) { return formEncoded(v, true); }},
+        {"Latin-1 bytes", [](const QString &v) {
+             QString out;
+             for (const char c : v.toLatin1())
+                 out += unreserved(c) ? QString(QLatin1Char(c)) : QStringLiteral("%%1").arg(uchar(c), 2, 16, QLatin1Char('0')).toUpper();
+             return out;
+         }},
+        {"every byte encoded", [](const QString &v) {
+             QString out;
+             for (const char c : v.toUtf8())
+                 out += QStringLiteral("%%1").arg(uchar(c), 2, 16, QLatin1Char('0')).toUpper();
+             return out;
+         }},
+        {"as the app puts it in a query", [](const QString &v) { return encodeCredentialForQuery(v); }},
+        {"non-ASCII raw", [](const QString &v) { return partly(v, QString::fromUtf8("\xC3\xA9\xC3\xAB")); }},
+        {"form-encoded, then encoded again", [](const QString &v) { return strict(formEncoded(v)); }},
+    };
+    struct Shape {
+        const char *name;
+        QString url;      // USER and PASS stand for the written forms
+        QString redacted;
+        bool slashes = true; // whether a form with a raw "/" can stand there
+    };
+    const Shape shapes[] = {
+        {"user info", "http://USER:PASS@h.example/list.m3u", "http://***@h.example/list.m3u", false},
+        {"stream path", "http://h.example:8080/live/USER/PASS/101.ts", "http://h.example:8080/live/***/***/101.ts"},
+        {"bare stream path", "http://h.example:8080/USER/PASS/101.ts", "http://h.example:8080/***/***/101.ts"},
+        {"playlist path", "http://h.example/playlist/USER/PASS/m3u_plus", "http://h.example/playlist/***/***/m3u_plus"},
+        {"guide path", "http://h.example/xmltv/USER/PASS", "http://h.example/xmltv/***/***"},
+        {"query", "http://h.example/get.php?username=USER&password=PASS&type=m3u_plus",
+         "http://h.example/get.php?username=***&password=***&type=m3u_plus"},
+        {"query, other names", "http://h.example/api?acct=USER&pw=PASS&x=1", "http://h.example/api?acct=***&pw=***&x=1"},
+        {"fragment", "http://h.example/list.m3u#username=USER&password=PASS", "http://h.example/list.m3u#username=***&password=***"},
+        {"fragment, other names", "http://h.example/list.m3u#a=USER&b=PASS", "http://h.example/list.m3u#a=***&b=***"},
+    };
+    forgetRememberedCredentials();
+    rememberAccountCredentials(user, pass);
+    for (const Form &form : forms) {
+        const QString u = form.write(user);
+        const QString p = form.write(pass);
+        for (const Shape &shape : shapes) {
+            if (!shape.slashes && p.contains(u'/') && p != pass)
+                continue; // a raw "/" would end the authority: no URL carries it so
+            SCOPED_TRACE(std::string(form.name) + " in " + shape.name + ": " + p.toStdString());
+            QString url = shape.url;
+            url.replace("USER", u).replace("PASS", p);
+            const QString text = QStringLiteral("Failed to open %1.").arg(url);
+            EXPECT_EQ(redactUrl(text).toStdString(), QStringLiteral("Failed to open %1.").arg(shape.redacted).toStdString());
+        }
+    }
+    forgetRememberedCredentials();
 }
