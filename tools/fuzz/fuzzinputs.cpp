@@ -29,7 +29,8 @@ QString scratchFile(const QString &name, QByteArrayView bytes)
     static QTemporaryDir dir;
     const QString path = dir.filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes.data(), bytes.size()) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
+        || file.write(bytes.data(), bytes.size()) != bytes.size())
         std::abort(); // the machine, not the input
     return path;
 }
