@@ -267,6 +267,7 @@ struct TestHttpServer::State {
     void readFrom(QTcpSocket *socket);
     void respond(QTcpSocket *socket, const TestHttpRequest &request, TestHttpResponse response);
     void sendNow(QTcpSocket *socket, bool headOnly, bool clientClose, TestHttpResponse response);
+    void sendRaw(QTcpSocket *socket, QList<TestHttpResponse::RawPiece> pieces);
 };
 
 namespace {
@@ -364,6 +365,10 @@ void TestHttpServer::State::sendNow(QTcpSocket *socket, bool headOnly, bool clie
         socket->deleteLater();
         return;
     }
+    if (!response.raw.isEmpty()) {
+        sendRaw(socket, response.raw);
+        return;
+    }
     QByteArray body = response.body;
     if (response.gzip != TestHttpResponse::Gzip::None)
         body = gzipBytes(body);
@@ -439,6 +444,24 @@ void TestHttpServer::State::sendNow(QTcpSocket *socket, bool headOnly, bool clie
         }
     });
     timer->start(response.trickleMs);
+}
+
+void TestHttpServer::State::sendRaw(QTcpSocket *socket, QList<TestHttpResponse::RawPiece> pieces)
+{
+    while (!pieces.isEmpty() && pieces.first().pauseMs <= 0) {
+        socket->write(pieces.takeFirst().bytes);
+    }
+    if (pieces.isEmpty()) {
+        socket->disconnectFromHost();
+        return;
+    }
+    const int pause = pieces.first().pauseMs;
+    pieces.first().pauseMs = 0;
+    QPointer<QTcpSocket> guard(socket);
+    QTimer::singleShot(pause, socket, [this, guard, pieces] {
+        if (guard)
+            sendRaw(guard, pieces);
+    });
 }
 
 // ---- the public face ----

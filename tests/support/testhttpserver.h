@@ -37,6 +37,11 @@ struct TestHttpRequest {
 
 struct TestHttpResponse {
     enum class Gzip { None, WithHeader, WithoutHeader };
+    // Bytes sent exactly as they are, after a pause of their own.
+    struct RawPiece {
+        QByteArray bytes;
+        int pauseMs = 0;
+    };
     enum class Framing { ContentLength, Chunked, UntilClose };
 
     int status = 200;
@@ -52,6 +57,9 @@ struct TestHttpResponse {
     bool closeAfter = false;       // "Connection: close" and close once sent
     Gzip gzip = Gzip::None;        // compress the body, with or without "Content-Encoding: gzip"
     Framing framing = Framing::ContentLength;
+    // When not empty, the whole answer: these pieces go out as they are (no head or framing of
+    // the server's), then the connection closes. For hostile and malformed answers.
+    QList<RawPiece> raw;
 
     static TestHttpResponse make(int status, QByteArray body, QByteArray contentType = "text/plain");
     static TestHttpResponse json(QByteArray body, int status = 200);
