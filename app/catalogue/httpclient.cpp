@@ -375,6 +375,8 @@ namespace {
 // One piece of the plain body into the exchange's sink; false (with the reason set) ends it.
 template <typename Exchange> bool deliverPlain(Exchange &ex, const char *data, qsizetype size)
 {
+    if (ex.done)
+        return false; // the consumer ended the exchange with an earlier piece
     if (size <= 0)
         return true;
     if (ex.response.bodySize + size > ex.maxBody) {

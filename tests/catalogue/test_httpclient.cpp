@@ -495,8 +495,9 @@ TEST(HttpClient, SendsNothingButTheCallersHeaders)
         HttpRequest request{server.url("/h")};
         request.headers = std::move(headers);
         fetch(client, request);
+        const std::optional<TestHttpRequest> seen = server.lastRequest();
         QList<QByteArray> names;
-        for (const auto &h : server.lastRequest()->headers)
+        for (const auto &h : seen->headers)
             names.append(h.first);
         return names;
     };

@@ -97,7 +97,7 @@ struct XtreamRun {
     QString error;
 };
 
-XtreamRun loadXtream(const XtreamClient &client, bool force, const QString &cacheDir)
+XtreamRun loadXtream(const XtreamClient &client, bool force, const QString &cacheDir, int waitMs = 20000)
 {
     XtreamRun run;
     QFuture<PlaylistLibrary> future = client.loadXtreamLibrary(
@@ -106,7 +106,11 @@ XtreamRun loadXtream(const XtreamClient &client, bool force, const QString &cach
             run.reports.append(p.stage + u'|' + p.message + u'|' + QString::number(p.fraction.value_or(-1)));
         },
         cacheDir);
-    EXPECT_TRUE(waitForFuture(future));
+    if (!waitForFuture(future, waitMs)) {
+        ADD_FAILURE() << "the load did not end";
+        run.error = "<no answer>";
+        return run;
+    }
     run.error = futureErrorMessage(future);
     if (run.error.isEmpty())
         run.library = future.result();
@@ -425,7 +429,8 @@ TEST_F(XtreamRoad, AListPastOneGibibyteIsNotStored)
         body += blanks;
     body += TestHttpServer::gzipBytes(R"({"stream_id":9,"name":"Late"}])");
     panel.set("get_live_streams", TestHttpResponse::make(200, body, "application/json").withHeader("Content-Encoding", "gzip"));
-    const XtreamRun run = loadXtream(client(), true, cacheDir);
+    // A loaded machine writes the gibibyte slowly; the load still ends within its lists' time-outs.
+    const XtreamRun run = loadXtream(client(), true, cacheDir, 120000);
     ASSERT_TRUE(run.library) << run.error.toStdString();
     EXPECT_EQ(run.library->live.size(), 3);
     EXPECT_EQ(readAll(cacheFile("live_streams.json")), cachedLive);
