@@ -48,6 +48,19 @@ QByteArray zlibbed(const QByteArray &data)
     return out;
 }
 
+// Blanks, and a gzip member of 1 MiB of them: made once, shared by every answer.
+const QByteArray &blanks()
+{
+    static const QByteArray text(1 << 20, ' ');
+    return text;
+}
+
+const QByteArray &blankMember()
+{
+    static const QByteArray member = deflated(blanks());
+    return member;
+}
+
 QByteArray mutateBody(Rng &rng, QByteArray body)
 {
     switch (upTo(rng, 9)) {
@@ -67,7 +80,7 @@ QByteArray mutateBody(Rng &rng, QByteArray body)
     case 5: // random junk
         return randomBytes(rng, upTo(rng, 4096));
     case 6: // padded with blanks
-        return QByteArray(upTo(rng, 1 << 20), ' ') + body + QByteArray(upTo(rng, 4096), '\n');
+        return blanks().left(upTo(rng, blanks().size())) + body + QByteArray(upTo(rng, 4096), '\n');
     case 7: // repeated
         return body.repeated(int(upTo(rng, 50)) + 1);
     default:
@@ -78,8 +91,11 @@ QByteArray mutateBody(Rng &rng, QByteArray body)
 // The body as a gzip file or member: whole, cut, padded, followed by garbage or another member.
 QByteArray gzipped(Rng &rng, const QByteArray &body)
 {
-    QByteArray packed = chance(rng, 0.1) ? deflated(QByteArray(upTo(rng, 32 << 20), ' ') + body) // a bomb
-                                         : deflated(body);
+    QByteArray packed;
+    if (chance(rng, 0.1)) // a bomb: members of blanks, then the body
+        packed = blankMember().repeated(int(upTo(rng, 32))) + deflated(body);
+    else
+        packed = deflated(body);
     switch (upTo(rng, 5)) {
     case 0:
         packed.chop(upTo(rng, packed.size()));

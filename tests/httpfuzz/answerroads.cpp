@@ -54,18 +54,32 @@ QStringList roadNames()
 //   zelvani-http-case 1
 //   road NAME / secure 0|1 / seed N
 //   answer TARGET, then its pieces: "piece PAUSE LENGTH", a line break, LENGTH bytes, a line break
-//   end
+//   end (absent when the run that wrote it crashed)
+namespace {
+
+QByteArray caseHead(const Case &c)
+{
+    return "zelvani-http-case 1\nroad " + c.road.toUtf8() + "\nsecure " + QByteArray::number(c.secure ? 1 : 0) + "\nseed "
+         + QByteArray::number(c.seed) + '\n';
+}
+
+QByteArray answerBytes(const RecordedAnswer &answer, const QByteArray &secureBase, const QByteArray &plainBase)
+{
+    QByteArray out = "answer " + answer.target + '\n';
+    for (const TestHttpResponse::RawPiece &piece : answer.pieces) {
+        const QByteArray bytes = withMarks(piece.bytes, secureBase, plainBase);
+        out += "piece " + QByteArray::number(piece.pauseMs) + ' ' + QByteArray::number(bytes.size()) + '\n' + bytes + '\n';
+    }
+    return out;
+}
+
+} // namespace
+
 QByteArray caseBytes(const Case &c, const QByteArray &secureBase, const QByteArray &plainBase)
 {
-    QByteArray out = "zelvani-http-case 1\nroad " + c.road.toUtf8() + "\nsecure " + QByteArray::number(c.secure ? 1 : 0)
-                   + "\nseed " + QByteArray::number(c.seed) + '\n';
-    for (const RecordedAnswer &answer : c.answers) {
-        out += "answer " + answer.target + '\n';
-        for (const TestHttpResponse::RawPiece &piece : answer.pieces) {
-            const QByteArray bytes = withMarks(piece.bytes, secureBase, plainBase);
-            out += "piece " + QByteArray::number(piece.pauseMs) + ' ' + QByteArray::number(bytes.size()) + '\n' + bytes + '\n';
-        }
-    }
+    QByteArray out = caseHead(c);
+    for (const RecordedAnswer &answer : c.answers)
+        out += answerBytes(answer, secureBase, plainBase);
     return out + "end\n";
 }
 
@@ -107,7 +121,7 @@ std::optional<Case> parseCase(const QByteArray &bytes, const QByteArray &secureB
             return std::nullopt;
         }
     }
-    return std::nullopt;
+    return at == bytes.size() ? std::optional<Case>(c) : std::nullopt; // cut by a crash after a whole answer
 }
 
 struct AnswerFuzz::Hosts {
@@ -134,10 +148,10 @@ struct AnswerFuzz::Hosts {
         response.raw = mutateAnswer(rng, {good.status, good.headers, good.body}, r.target, secure.baseUrl().toUtf8(),
                                     plain.baseUrl().toUtf8());
         record.answers.append({r.target, response.raw});
-        if (!caseFile.isEmpty()) {
+        if (!caseFile.isEmpty()) { // each answer is on disk before it goes out
             QFile file(caseFile);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                file.write(caseBytes(record, secure.baseUrl().toUtf8(), plain.baseUrl().toUtf8()));
+            if (file.open(QIODevice::Append | QIODevice::Unbuffered))
+                file.write(answerBytes(record.answers.last(), secure.baseUrl().toUtf8(), plain.baseUrl().toUtf8()));
         }
         return response;
     }
@@ -175,6 +189,9 @@ bool AnswerFuzz::runGenerated(const QString &road, quint64 seed, bool secure, co
         m_hosts->record = Case{road, secure, seed, {}};
         m_hosts->count = 0;
         m_hosts->caseFile = caseFile;
+        QFile file(caseFile);
+        if (!caseFile.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(caseHead(m_hosts->record));
     }
     return runRoad(road, secure, boundMs);
 }
