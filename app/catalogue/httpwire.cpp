@@ -177,7 +177,8 @@ void HttpWire::sendRequest()
 void HttpWire::readSome()
 {
     while (!m_ended && m_socket->bytesAvailable() > 0) {
-        QByteArray data = m_socket->read(kReadPieceBytes);
+        // What is there, in pieces of at most 1 MiB: a read asks for exactly that much room.
+        QByteArray data = m_socket->read(std::min(m_socket->bytesAvailable(), kReadPieceBytes));
         if (data.isEmpty())
             break;
         m_gotBytes = true;
