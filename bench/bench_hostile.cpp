@@ -8,6 +8,7 @@
 //
 // Target: peak growth under 2x the finished library plus 150 MB, for every case.
 #include "benchchild.h"
+#include "benchhost.h"
 #include "libraryloader.h"
 #include "m3ugenerator.h"
 #include "testhttpserver.h"
@@ -66,28 +67,6 @@ QByteArray goodPlaylist(int entries)
     return bench::M3uGenerator(7).playlist(entries);
 }
 
-const QString kPanel = QStringLiteral("/panel/player_api.php");
-
-// The panel's good answers for the actions a case does not set.
-void goodPanel(TestHttpServer &server, const QString &data, const QHash<QString, TestHttpResponse> &hostile)
-{
-    server.route(kPanel, [data, hostile](const TestHttpRequest &request) {
-        const QString action = request.queryValue("action");
-        if (hostile.contains(action))
-            return hostile.value(action);
-        static const QHash<QString, QString> files{{"", "auth.json"},
-                                                   {"get_live_categories", "live_cats.json"},
-                                                   {"get_live_streams", "live_streams.json"},
-                                                   {"get_vod_categories", "vod_cats.json"},
-                                                   {"get_vod_streams", "vod_streams.json"},
-                                                   {"get_series_categories", "series_cats.json"},
-                                                   {"get_series", "series.json"}};
-        QFile file(QDir(data).filePath(files.value(action)));
-        file.open(QIODevice::ReadOnly);
-        return TestHttpResponse::json(file.readAll());
-    });
-}
-
 QList<HostileCase> hostileCases(const QString &panelData)
 {
     const QByteArray playlist = goodPlaylist(2000);
@@ -134,53 +113,29 @@ QList<HostileCase> hostileCases(const QString &panelData)
         {"endless Xtream lists", Road::Xtream, "",
          [panelData, gzipEncoded](TestHttpServer &s) {
              const TestHttpResponse endless = gzipEncoded(TestHttpServer::gzipBytes("[") + blanksGzip(4352));
-             goodPanel(s, panelData, {{"get_live_streams", endless}, {"get_vod_streams", endless}, {"get_series", endless}});
+             bench::servePanel(s, panelData, {{"get_live_streams", endless}, {"get_vod_streams", endless}, {"get_series", endless}});
          }},
         {"Xtream lists redirect to file:", Road::Xtream, "",
          [panelData](TestHttpServer &s) {
              const TestHttpResponse away = redirect("file:///etc/passwd");
-             goodPanel(s, panelData, {{"get_live_streams", away}, {"get_vod_streams", away}, {"get_series", away}});
+             bench::servePanel(s, panelData, {{"get_live_streams", away}, {"get_vod_streams", away}, {"get_series", away}});
          }},
         {"2 MB gzip of 2 GiB blanks before a list", Road::Xtream, "",
          [panelData, gzipEncoded](TestHttpServer &s) {
-             goodPanel(s, panelData, {{"get_live_streams", gzipEncoded(blanksGzip(2048) + TestHttpServer::gzipBytes(R"([{"stream_id":1,"name":"A"}])"))}});
+             bench::servePanel(s, panelData, {{"get_live_streams", gzipEncoded(blanksGzip(2048) + TestHttpServer::gzipBytes(R"([{"stream_id":1,"name":"A"}])"))}});
          }},
         // The two below are bounded by the Xtream list reader's own rework (streamed lists,
         // capped fields): listed here so that its figures show in the same table.
         {"900 MB of blanks before a list", Road::Xtream, "list reader",
          [panelData, gzipEncoded](TestHttpServer &s) {
-             goodPanel(s, panelData, {{"get_live_streams", gzipEncoded(blanksGzip(896) + TestHttpServer::gzipBytes(R"([{"stream_id":1,"name":"A"}])"))}});
+             bench::servePanel(s, panelData, {{"get_live_streams", gzipEncoded(blanksGzip(896) + TestHttpServer::gzipBytes(R"([{"stream_id":1,"name":"A"}])"))}});
          }},
         {"one 256 MB name in a list", Road::Xtream, "list reader",
          [panelData, gzipEncoded](TestHttpServer &s) {
              const QByteArray body = R"([{"stream_id":1,"name":")" + QByteArray(256 << 20, 'n') + R"("}])";
-             goodPanel(s, panelData, {{"get_live_streams", gzipEncoded(TestHttpServer::gzipBytes(body))}});
+             bench::servePanel(s, panelData, {{"get_live_streams", gzipEncoded(TestHttpServer::gzipBytes(body))}});
          }},
     };
-}
-
-// The host, in a child of its own: answers the port, then serves until it is ended.
-pid_t startHost(const HostileCase &c, quint16 &port)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        TestHttpServer server;
-        c.routes(server);
-        const quint16 listening = server.port();
-        if (write(fds[1], &listening, sizeof listening) != ssize_t(sizeof listening))
-            _exit(1);
-        close(fds[1]);
-        for (;;)
-            pause();
-    }
-    close(fds[1]);
-    const ssize_t got = read(fds[0], &port, sizeof port);
-    close(fds[0]);
-    return got == ssize_t(sizeof port) ? pid : -1;
 }
 
 QByteArray digestOf(const QStringList &files)
@@ -292,7 +247,7 @@ int main(int argc, char **argv)
         if (!only.isEmpty() && only != QLatin1String(c.name))
             continue;
         quint16 port = 0;
-        const pid_t host = startHost(c, port);
+        const pid_t host = bench::startHost(c.routes, port);
         if (host < 0)
             return 1;
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
