@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -32,13 +33,24 @@ private:
 
 template <typename Sink> bool M3uLineReader::read(QIODevice &device, Sink &&sink)
 {
-    if (!m_buffer)
-        m_buffer.reset(new char[BufferSize]);
-    char *const buffer = m_buffer.get();
+    // A device smaller than the buffer gets a buffer of its own size; should it grow past that
+    // while it is read, the buffer grows to its full size.
+    qsizetype capacity = BufferSize;
+    if (!device.isSequential() && device.size() - device.pos() + 1 < BufferSize)
+        capacity = qsizetype(std::max<qint64>(device.size() - device.pos() + 1, 1));
+    m_buffer.reset(new char[capacity]);
+    char *buffer = m_buffer.get();
     qsizetype kept = 0;    // bytes of an unfinished line at the buffer's start
     bool skipping = false; // inside an overlong line: drop bytes up to its terminator
     for (;;) {
-        const qint64 got = device.read(buffer + kept, BufferSize - kept);
+        if (kept == capacity) {
+            std::unique_ptr<char[]> bigger(new char[BufferSize]);
+            std::memcpy(bigger.get(), buffer, size_t(kept));
+            m_buffer = std::move(bigger);
+            buffer = m_buffer.get();
+            capacity = BufferSize;
+        }
+        const qint64 got = device.read(buffer + kept, capacity - kept);
         if (got < 0)
             return false;
         if (got == 0) {
