@@ -5,6 +5,7 @@
 //
 //   build/bench/bench_fetch [--runs 3] [--data DIR] [--regenerate]
 #include "benchchild.h"
+#include "benchhost.h"
 #include "downloads.h"
 #include "httpclient.h"
 #include "testhttpserver.h"
@@ -66,45 +67,20 @@ Measure measure(Start start)
     });
 }
 
-// The loopback server, in a child process: a panel answering from the generated list files (read
-// from disk per request) and the guide file at /guide.xml.gz. Answers the port.
+// The loopback server, in a child process: a panel answering from the generated list files and
+// the guide file at /guide.xml.gz. Answers the port.
 pid_t startServer(const QString &data, const QString &guide, quint16 &port)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        TestHttpServer server;
-        server.route("/panel/player_api.php", [data](const TestHttpRequest &request) {
-            static const QHash<QString, QString> files{{"", "auth.json"},
-                                                       {"get_live_categories", "live_cats.json"},
-                                                       {"get_live_streams", "live_streams.json"},
-                                                       {"get_vod_categories", "vod_cats.json"},
-                                                       {"get_vod_streams", "vod_streams.json"},
-                                                       {"get_series_categories", "series_cats.json"},
-                                                       {"get_series", "series.json"}};
-            QFile file(QDir(data).filePath(files.value(request.queryValue("action"))));
-            file.open(QIODevice::ReadOnly);
-            return TestHttpResponse::json(file.readAll());
-        });
-        server.route("/guide.xml.gz", [guide](const TestHttpRequest &) {
-            QFile file(guide);
-            file.open(QIODevice::ReadOnly);
-            return TestHttpResponse::make(200, file.readAll(), "application/octet-stream");
-        });
-        const quint16 listening = server.port();
-        if (write(fds[1], &listening, sizeof listening) != ssize_t(sizeof listening))
-            _exit(1);
-        close(fds[1]);
-        for (;;)
-            pause(); // until the parent ends it
-    }
-    close(fds[1]);
-    const ssize_t got = read(fds[0], &port, sizeof port);
-    close(fds[0]);
-    return got == ssize_t(sizeof port) ? pid : -1;
+    return bench::startHost(
+        [&data, &guide](TestHttpServer &server) {
+            bench::servePanel(server, data);
+            server.route("/guide.xml.gz", [guide](const TestHttpRequest &) {
+                QFile file(guide);
+                file.open(QIODevice::ReadOnly);
+                return TestHttpResponse::make(200, file.readAll(), "application/octet-stream");
+            });
+        },
+        port);
 }
 
 double median(std::vector<double> values)

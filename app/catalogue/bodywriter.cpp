@@ -147,8 +147,9 @@ std::optional<QStringConverter::Encoding> encodingOf(BodyText text)
     return std::nullopt;
 }
 
-// Rewrites `path` as UTF-8 decoded from `encoding`, through a sibling temporary file.
-bool convertToUtf8(const QString &path, QStringConverter::Encoding encoding, QString &error)
+// Rewrites `path` as UTF-8 decoded from `encoding`, through a sibling temporary file, of at
+// most `maxBytes`.
+bool convertToUtf8(const QString &path, QStringConverter::Encoding encoding, qint64 maxBytes, QString &error)
 {
     QFile in(path);
     QTemporaryFile out(path + QStringLiteral(".XXXXXX"));
@@ -158,6 +159,7 @@ bool convertToUtf8(const QString &path, QStringConverter::Encoding encoding, QSt
     }
     QStringDecoder decoder(encoding);
     std::vector<char> buffer(std::size_t(1) << 20);
+    qint64 written = 0;
     while (true) {
         const qint64 got = in.read(buffer.data(), qint64(buffer.size()));
         if (got < 0) {
@@ -167,6 +169,11 @@ bool convertToUtf8(const QString &path, QStringConverter::Encoding encoding, QSt
         if (got == 0)
             break;
         const QByteArray utf8 = QString(decoder.decode(QByteArrayView(buffer.data(), got))).toUtf8();
+        written += utf8.size();
+        if (written > maxBytes) {
+            error = QStringLiteral("The download is larger than %1 MB").arg(maxBytes >> 20);
+            return false;
+        }
         if (out.write(utf8) != utf8.size()) {
             error = out.errorString();
             return false;
@@ -326,7 +333,7 @@ struct BodyWriter::State : std::enable_shared_from_this<BodyWriter::State> {
             return; // stored as it came
         const QStringConverter::Encoding from = options.text == BodyText::Utf8OrLatin1 ? QStringConverter::Latin1 : *encoding;
         QString error;
-        if (!convertToUtf8(options.path, from, error))
+        if (!convertToUtf8(options.path, from, options.maxBytes, error))
             fail(error);
     }
 };

@@ -20,9 +20,10 @@ namespace zelvani {
 namespace {
 
 constexpr int kProgressIntervalMs = 220;
-// Neither downloader limits a body that stalls after the head; a long silence fails it instead
-// of leaving the load hanging for ever.
-constexpr int kStallLimitMs = 120 * 1000;
+// A download fails once fewer than 1 KiB arrived in the last 30 s: a trickle (a few bytes a
+// second) would otherwise keep the load going for ever.
+constexpr int kStallWindowMs = 30 * 1000;
+constexpr qint64 kStallMinBytes = 1024;
 // The largest body stored (after inflating); real guides stay far below it.
 constexpr qint64 kMaxDownloadBytes = qint64(4) << 30;
 
@@ -93,7 +94,8 @@ QFuture<DownloadOutcome> fetchIntoFile(const QString &url, const QString &target
     HttpRequest request(url);
     request.headers = {{"user-agent", "ZelvaniPlayer/1.1"}, {"accept-encoding", "gzip"}};
     request.headDeadlineMs = connectTimeoutMs;
-    request.idleTimeoutMs = kStallLimitMs;
+    request.stallWindowMs = kStallWindowMs;
+    request.stallMinBytes = kStallMinBytes;
     request.maxBodyBytes = kMaxDownloadBytes;
     request.onHead = [state, playlist](const HttpResponse &head) {
         if (!head.isSuccess())

@@ -1,5 +1,9 @@
 #include "gzipinflater.h"
 
+#include "cataloguelog.h"
+
+#include <algorithm>
+
 namespace zelvani {
 
 GzipInflater::GzipInflater()
@@ -21,10 +25,37 @@ bool GzipInflater::feed(const char *data, qsizetype size, const Sink &sink)
         m_buffer.resize(pieceSize);
     char *buffer = m_buffer.data();
     while (size > 0) {
-        if (m_ended) { // another gzip member follows
+        if (m_trailing) {
+            skipTrailing(data, size);
+            return true;
+        }
+        if (m_ended) {
+            // Another gzip member follows only when the magic bytes do; anything else is trailing.
+            const bool first = m_heldMagic || uchar(data[0]) == 0x1f;
+            const qsizetype second = m_heldMagic ? 0 : 1;
+            if (first && second >= size) {
+                m_heldMagic = true; // its second byte comes with the next piece
+                return true;
+            }
+            if (!first || uchar(data[second]) != 0x8b) {
+                m_trailing = true;
+                if (m_heldMagic)
+                    skipTrailing("\x1f", 1);
+                m_heldMagic = false;
+                continue;
+            }
             if (inflateReset(&m_zs) != Z_OK)
                 return m_ok = false;
             m_ended = false;
+            if (std::exchange(m_heldMagic, false)) {
+                Bytef magic = 0x1f;
+                m_zs.next_in = &magic;
+                m_zs.avail_in = 1;
+                m_zs.next_out = reinterpret_cast<Bytef *>(buffer);
+                m_zs.avail_out = uInt(pieceSize);
+                if (inflate(&m_zs, Z_NO_FLUSH) != Z_OK)
+                    return m_ok = false;
+            }
         }
         const uInt take = uInt(std::min<qsizetype>(size, 1 << 30));
         m_zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
@@ -48,6 +79,14 @@ bool GzipInflater::feed(const char *data, qsizetype size, const Sink &sink)
         size -= used;
     }
     return true;
+}
+
+void GzipInflater::skipTrailing(const char *data, qsizetype size)
+{
+    if (m_garbageNoted || std::all_of(data, data + size, [](char c) { return c == 0; }))
+        return;
+    m_garbageNoted = true;
+    qCInfo(lcCatalogue) << "Ignored bytes after the end of the compressed data";
 }
 
 bool inflateGzip(const QByteArray &data, const GzipInflater::Sink &sink)

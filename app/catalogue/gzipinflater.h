@@ -1,7 +1,9 @@
 #pragma once
 
 // Streaming inflate of gzip (several members allowed) and zlib data: output goes to a sink in
-// pieces, so an inflated body is never held twice.
+// pieces, so an inflated body is never held twice. What follows the end of the data and is not
+// another gzip member is ignored, as gzip -d does: NUL padding silently, anything else with one
+// log line.
 
 #include <QByteArray>
 
@@ -27,10 +29,15 @@ public:
     bool complete() const { return m_ok && m_ended; }
 
 private:
+    void skipTrailing(const char *data, qsizetype size);
+
     z_stream m_zs{};
     QByteArray m_buffer; // reused between pieces
     bool m_ok = false;
     bool m_ended = false;
+    bool m_heldMagic = false; // a 1F at the end of a piece, right after a member: maybe another one
+    bool m_trailing = false;  // past the data: the rest is ignored
+    bool m_garbageNoted = false;
 };
 
 // Inflates a whole gzip or zlib buffer through `sink`; false when the data is corrupt or cut short.

@@ -2,13 +2,18 @@
 
 #include "gzipinflater.h"
 
+#include "cataloguelog.h"
+#include "httpwire.h"
+
+#include <QElapsedTimer>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPromise>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <deque>
 
 namespace zelvani {
 
@@ -20,6 +25,7 @@ bool sameName(const QByteArray &a, const QByteArray &b)
 }
 
 constexpr qint64 kReadAheadBytes = qint64(1) << 20;
+constexpr int kRedirectStatuses[] = {301, 302, 303, 307, 308};
 
 QByteArray headerIn(const HttpHeaders &headers, const QByteArray &name)
 {
@@ -32,14 +38,6 @@ QByteArray headerIn(const HttpHeaders &headers, const QByteArray &name)
 QString secondsText(int ms)
 {
     return ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 1);
-}
-
-// Qt's codes for HTTP answers (as opposed to transport failures).
-bool isHttpStatusError(QNetworkReply::NetworkError error)
-{
-    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError)
-        || error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 // The URL as failure texts name it: redacted, with the scheme in lower case as URLs print it.
@@ -135,25 +133,87 @@ bool isHttpUrl(const QString &url)
 
 // ---- exchanges ----
 
+namespace {
+
+// The time from which the latest `minBytes` body bytes arrived: an exchange stalls once that
+// lies a whole window back.
+class StallWatch
+{
+public:
+    void start(qint64 minBytes)
+    {
+        m_clock.start();
+        m_minBytes = std::max<qint64>(1, minBytes);
+    }
+    void note(qint64 bytes)
+    {
+        m_recent.push_back({m_clock.elapsed(), bytes});
+        m_sum += bytes;
+        while (m_recent.size() > 1 && m_sum - m_recent.front().second >= m_minBytes) {
+            m_sum -= m_recent.front().second;
+            m_recent.pop_front();
+        }
+    }
+    qint64 quietForMs() const { return m_clock.elapsed() - (m_sum >= m_minBytes ? m_recent.front().first : 0); }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_minBytes = 1;
+    std::deque<std::pair<qint64, qint64>> m_recent; // (ms, bytes), the fewest that reach m_minBytes
+    qint64 m_sum = 0;
+};
+
+// Why a redirect is not followed; empty when it is (and `target` is where it leads).
+QString redirectRefusal(const QUrl &from, const QByteArray &location, int hops, const HttpRequest &request, QUrl &target)
+{
+    if (hops >= kMaxRedirectHops)
+        return QStringLiteral("more than %1 hops").arg(kMaxRedirectHops);
+    const QUrl relative = QUrl::fromEncoded(location.trimmed());
+    if (location.trimmed().isEmpty() || !relative.isValid())
+        return QStringLiteral("bad Location");
+    target = from.resolved(relative);
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || (scheme != u"http" && scheme != u"https") || target.host().isEmpty())
+        return QStringLiteral("not an http(s) URL");
+    if (from.scheme().compare(u"https", Qt::CaseInsensitive) == 0 && scheme == u"http")
+        return QStringLiteral("from https to http");
+    if (request.allowUrl && !request.allowUrl(target))
+        return QStringLiteral("a URL this request may not use");
+    return {};
+}
+
+bool offersBasicAuth(const HttpHeaders &headers)
+{
+    for (const auto &h : headers)
+        if (sameName(h.first, "WWW-Authenticate") && h.second.trimmed().toLower().startsWith("basic"))
+            return true;
+    return false;
+}
+
+} // namespace
+
 struct HttpClient::Exchange {
     HttpRequest request;
     QPromise<HttpResponse> promise;
     HttpResponse response;
-    QNetworkReply *reply = nullptr;
-    QTimer *deadline = nullptr;
+    QObject *owner = nullptr; // the wire and the timers; goes when the exchange ends
+    HttpWire *wire = nullptr;
+    QUrl hopUrl;
+    int hops = 0;
+    bool authTried = false;
     QTimer *headTimer = nullptr;
     bool headSeen = false;
-    bool stoppedAtHead = false;
     bool done = false;
     std::unique_ptr<GzipInflater> inflater;
     std::unique_ptr<QFile> file;
+    StallWatch stall;
     qint64 received = 0;
     qint64 total = -1;
     qint64 maxBody = 0;
     QString abortReason;
 };
 
-HttpClient::HttpClient(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+HttpClient::HttpClient(QObject *parent) : QObject(parent) {}
 
 HttpClient::~HttpClient()
 {
@@ -163,257 +223,240 @@ HttpClient::~HttpClient()
 void HttpClient::abortAll()
 {
     const auto exchanges = m_exchanges;
-    for (const auto &exchange : exchanges) {
-        if (exchange->done)
-            continue;
-        exchange->abortReason = QStringLiteral("Request cancelled");
-        exchange->reply->abort();
-    }
+    for (const auto &exchange : exchanges)
+        complete(exchange, QStringLiteral("Request cancelled"));
 }
 
 QFuture<HttpResponse> HttpClient::get(HttpRequest request)
 {
     if (!isHttpUrl(request.url))
         return failedFuture(QStringLiteral("Invalid URL (%1)").arg(urlForMessage(request.url)));
+    if (request.allowUrl && !request.allowUrl(QUrl(request.url)))
+        return failedFuture(QStringLiteral("URL not allowed (%1)").arg(urlForMessage(request.url)));
 
     auto exchange = std::make_shared<Exchange>();
     exchange->request = std::move(request);
     exchange->response.url = exchange->request.url;
+    exchange->hopUrl = QUrl(exchange->request.url);
     const bool streamed = exchange->request.onChunk || !exchange->request.bodyFile.isEmpty();
     exchange->maxBody = exchange->request.maxBodyBytes > 0 ? exchange->request.maxBodyBytes
                       : streamed                          ? kMaxStreamedBodyBytes
                                                           : kMaxHeldBodyBytes;
+    exchange->owner = new QObject(this);
     exchange->promise.start();
     QFuture<HttpResponse> future = exchange->promise.future();
-
-    QNetworkRequest netRequest(QUrl(exchange->request.url));
-    netRequest.setTransferTimeout(exchange->request.idleTimeoutMs);
-    bool acceptEncodingSet = false;
-    for (const auto &h : exchange->request.headers) {
-        netRequest.setRawHeader(h.first, h.second);
-        acceptEncodingSet = acceptEncodingSet || sameName(h.first, "Accept-Encoding");
-    }
-    // The client always decodes the body itself: Qt's own decoding takes a connection closed in
-    // the middle of a compressed body for its end, and hides the wire length that would tell.
-    if (!acceptEncodingSet)
-        netRequest.setRawHeader("Accept-Encoding", "gzip");
-    QNetworkReply *reply = m_manager->get(netRequest);
-    // Qt's network thread reads ahead only this far: a fast server never piles a whole body up in
-    // memory for the UI thread to take (and copy) in one piece.
-    reply->setReadBufferSize(exchange->request.readBufferBytes > 0 ? exchange->request.readBufferBytes : kReadAheadBytes);
-    exchange->reply = reply;
     m_exchanges.append(exchange);
     std::weak_ptr<Exchange> weak = exchange;
 
-    auto abortWith = [this, weak](const QString &reason) {
-        if (auto ex = weak.lock(); ex && !ex->done) {
-            ex->abortReason = reason;
-            ex->reply->abort();
-        }
+    auto timer = [this, weak, owner = exchange->owner](int ms, std::function<void(const std::shared_ptr<Exchange> &, QTimer *)> fired) {
+        auto *t = new QTimer(owner);
+        t->setSingleShot(true);
+        connect(t, &QTimer::timeout, owner, [weak, t, fired] {
+            if (auto ex = weak.lock(); ex && !ex->done)
+                fired(ex, t);
+        });
+        t->start(ms);
+        return t;
     };
-    if (exchange->request.deadlineMs > 0) {
-        exchange->deadline = new QTimer(reply);
-        exchange->deadline->setSingleShot(true);
-        const int ms = exchange->request.deadlineMs;
-        connect(exchange->deadline, &QTimer::timeout, this,
-                [abortWith, ms] { abortWith(QStringLiteral("Timed out after %1 s").arg(secondsText(ms))); });
-        exchange->deadline->start(ms);
+    if (const int ms = exchange->request.deadlineMs; ms > 0)
+        timer(ms, [this, ms](const auto &ex, QTimer *) { complete(ex, QStringLiteral("Timed out after %1 s").arg(secondsText(ms))); });
+    if (const int ms = exchange->request.headDeadlineMs; ms > 0)
+        exchange->headTimer = timer(ms, [this, ms](const auto &ex, QTimer *) {
+            complete(ex, QStringLiteral("No answer within %1 s").arg(secondsText(ms)));
+        });
+    if (const int ms = exchange->request.stallWindowMs; ms > 0) {
+        exchange->stall.start(exchange->request.stallMinBytes);
+        timer(ms, [this, ms](const auto &ex, QTimer *t) {
+            const qint64 quiet = ex->stall.quietForMs();
+            if (quiet < ms)
+                t->start(int(ms - quiet));
+            else
+                complete(ex, QStringLiteral("No answer within %1 s").arg(secondsText(ms)));
+        });
     }
-    if (exchange->request.headDeadlineMs > 0) {
-        exchange->headTimer = new QTimer(reply);
-        exchange->headTimer->setSingleShot(true);
-        const int ms = exchange->request.headDeadlineMs;
-        connect(exchange->headTimer, &QTimer::timeout, this,
-                [abortWith, ms] { abortWith(QStringLiteral("No answer within %1 s").arg(secondsText(ms))); });
-        exchange->headTimer->start(ms);
-    }
-
-    // The head: taken at the first sign of it, redirect hops excluded.
-    auto takeHead = [this, weak]() -> bool {
-        auto ex = weak.lock();
-        if (!ex || ex->done)
-            return false;
-        if (ex->headSeen)
-            return !ex->stoppedAtHead;
-        const QVariant status = ex->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid())
-            return false;
-        const int code = status.toInt();
-        // Qt reports a hop's head before it sets the redirect target: its Location tells.
-        const bool hop = ex->reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()
-            || ex->reply->hasRawHeader("Location");
-        if (code >= 300 && code < 400 && hop && !ex->reply->isFinished())
-            return false;
-        ex->headSeen = true;
-        if (ex->headTimer)
-            ex->headTimer->stop();
-        ex->response.status = code;
-        for (const auto &pair : ex->reply->rawHeaderPairs())
-            ex->response.headers.append(pair);
-        const QByteArray length = ex->response.header("Content-Length");
-        bool ok = false;
-        const qint64 announced = length.toLongLong(&ok);
-        ex->total = ok ? announced : -1;
-        const QByteArray encoding = ex->response.header("Content-Encoding").trimmed().toLower();
-        if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")
-            ex->inflater = std::make_unique<GzipInflater>();
-        if (ex->request.onHead && !ex->request.onHead(ex->response)) {
-            ex->stoppedAtHead = true;
-            // Not from inside the reply's own signal: Qt may still be reporting on it.
-            QMetaObject::invokeMethod(ex->reply, &QNetworkReply::abort, Qt::QueuedConnection);
-            finish(ex);
-            return false;
-        }
-        if (!ex->inflater && ex->total > ex->maxBody) { // announced too large: not worth reading
-            ex->abortReason = QStringLiteral("Answer larger than %1 bytes").arg(ex->maxBody);
-            ex->reply->abort();
-            return false;
-        }
-        if (!ex->request.bodyFile.isEmpty() && ex->response.isSuccess()) {
-            ex->file = std::make_unique<QFile>(ex->request.bodyFile);
-            const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-            if (!ex->file->open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly)
-                || !ex->file->setPermissions(ownerOnly)) {
-                ex->abortReason = QStringLiteral("Cannot write %1").arg(ex->request.bodyFile);
-                ex->file.reset();
-                ex->reply->abort();
-                return false;
-            }
-        }
-        return true;
-    };
-
-    // One piece of the plain body; false (with the reason set) ends the exchange.
-    auto deliver = [weak](const char *data, qsizetype size) -> bool {
-        auto ex = weak.lock();
-        if (size <= 0)
-            return true;
-        if (ex->response.bodySize + size > ex->maxBody) {
-            ex->abortReason = QStringLiteral("Answer larger than %1 bytes").arg(ex->maxBody);
-            return false;
-        }
-        ex->response.bodySize += size;
-        if (ex->request.onChunk) {
-            ex->request.onChunk(QByteArray(data, size));
-        } else if (ex->file) {
-            if (ex->file->write(data, size) != size) {
-                ex->abortReason = QStringLiteral("Cannot write %1").arg(ex->request.bodyFile);
-                return false;
-            }
-        } else {
-            ex->response.body.append(data, size);
-        }
-        return true;
-    };
-
-    connect(reply, &QNetworkReply::metaDataChanged, this, [takeHead] { takeHead(); });
-    auto drain = [weak, takeHead, deliver] {
-        auto ex = weak.lock();
-        if (!ex || !takeHead() || ex->reply->bytesAvailable() <= 0)
-            return;
-        const QByteArray data = ex->reply->readAll();
-        ex->received += data.size();
-        // Inflated pieces go on as they come out: a small compressed body that inflates to a huge
-        // one is stopped at the cap, never held whole.
-        bool taken;
-        if (ex->inflater) {
-            taken = ex->inflater->feed(data.constData(), data.size(), deliver);
-        } else if (ex->request.onChunk && ex->response.bodySize + data.size() <= ex->maxBody) {
-            ex->response.bodySize += data.size();
-            ex->request.onChunk(data); // shared, not copied
-            taken = true;
-        } else {
-            taken = deliver(data.constData(), data.size());
-        }
-        if (!taken) {
-            if (ex->abortReason.isEmpty())
-                ex->abortReason = QStringLiteral("Unreadable answer body (bad compressed data)");
-            ex->reply->abort();
-            return;
-        }
-        if (ex->request.onProgress)
-            ex->request.onProgress(ex->received, ex->total);
-    };
-    connect(reply, &QNetworkReply::readyRead, this, drain);
-    connect(reply, &QNetworkReply::finished, this, [this, weak, takeHead, drain] {
-        auto ex = weak.lock();
-        if (!ex || ex->done)
-            return;
-        if (!ex->stoppedAtHead && ex->abortReason.isEmpty()) {
-            takeHead();
-            drain(); // whatever the reply still holds
-        }
-        if (ex->stoppedAtHead) {
-            finish(ex);
-            return;
-        }
-        if (!ex->abortReason.isEmpty()) {
-            fail(ex, ex->abortReason);
-            return;
-        }
-        const QNetworkReply::NetworkError error = ex->reply->error();
-        if (error != QNetworkReply::NoError && !(ex->headSeen && isHttpStatusError(error))) {
-            fail(ex, error == QNetworkReply::RemoteHostClosedError && ex->headSeen
-                         ? QStringLiteral("Connection closed before the whole answer arrived")
-                         : ex->reply->errorString());
-            return;
-        }
-        if (!ex->headSeen) {
-            fail(ex, QStringLiteral("No HTTP answer"));
-            return;
-        }
-        // Qt sometimes takes a connection closed early for the end of the body: the announced
-        // length of the bytes on the wire tells.
-        if (ex->total >= 0 && ex->received < ex->total && ex->response.status != 204
-            && ex->response.status != 304) {
-            fail(ex, QStringLiteral("Connection closed before the whole answer arrived"));
-            return;
-        }
-        if (ex->inflater && ex->received > 0 && !ex->inflater->complete()) {
-            fail(ex, QStringLiteral("Unreadable answer body (compressed data ends early)"));
-            return;
-        }
-        finish(ex);
-    });
+    startHop(exchange);
     return future;
 }
 
-void HttpClient::finish(const std::shared_ptr<Exchange> &exchange)
+void HttpClient::startHop(const std::shared_ptr<Exchange> &exchange)
 {
+    if (exchange->wire) {
+        exchange->wire->abort();
+        exchange->wire->deleteLater();
+    }
+    exchange->wire = new HttpWire(exchange->owner);
+    HttpHeaders headers = exchange->request.headers;
+    if (exchange->authTried) {
+        const QString user = exchange->hopUrl.userName(QUrl::FullyDecoded) + u':' + exchange->hopUrl.password(QUrl::FullyDecoded);
+        headers.append({"Authorization", "Basic " + user.toUtf8().toBase64()});
+    }
+    std::weak_ptr<Exchange> weak = exchange;
+    HttpWire::Callbacks callbacks;
+    callbacks.head = [this, weak](const HttpWire::Head &head) {
+        if (auto ex = weak.lock(); ex && !ex->done)
+            takeHead(ex, head.status, head.headers);
+    };
+    callbacks.body = [this, weak](const QByteArray &piece) {
+        auto ex = weak.lock();
+        return ex && takeBody(ex, piece);
+    };
+    callbacks.done = [this, weak](const QString &error) {
+        auto ex = weak.lock();
+        if (!ex || ex->done)
+            return;
+        if (!error.isEmpty())
+            complete(ex, error);
+        else if (!ex->headSeen)
+            complete(ex, QStringLiteral("No HTTP answer"));
+        else if (ex->inflater && ex->received > 0 && !ex->inflater->complete())
+            complete(ex, QStringLiteral("Unreadable answer body (compressed data ends early)"));
+        else
+            complete(ex);
+    };
+    exchange->wire->start(exchange->hopUrl, headers, std::move(callbacks),
+                          exchange->request.readBufferBytes > 0 ? exchange->request.readBufferBytes : kReadAheadBytes);
+}
+
+void HttpClient::takeHead(const std::shared_ptr<Exchange> &ex, int status, const HttpHeaders &headers)
+{
+    if (std::find(std::begin(kRedirectStatuses), std::end(kRedirectStatuses), status) != std::end(kRedirectStatuses)) {
+        const QByteArray location = headerIn(headers, "Location");
+        if (!location.isEmpty()) {
+            QUrl target;
+            const QString refusal = redirectRefusal(ex->hopUrl, location, ex->hops, ex->request, target);
+            if (refusal.isEmpty()) {
+                ++ex->hops;
+                ex->hopUrl = target;
+                startHop(ex);
+                return;
+            }
+            // The 3xx itself is the answer.
+            qCInfo(lcCatalogue).noquote() << "Redirect not followed (" + refusal + "):" << urlForMessage(ex->request.url);
+        }
+    }
+    if (status == 401 && !ex->authTried && !ex->hopUrl.userName().isEmpty() && offersBasicAuth(headers)) {
+        ex->authTried = true;
+        startHop(ex);
+        return;
+    }
+    ex->headSeen = true;
+    if (ex->headTimer)
+        ex->headTimer->stop();
+    ex->response.status = status;
+    ex->response.headers = headers;
+    bool ok = false;
+    const qint64 announced = ex->response.header("Content-Length").toLongLong(&ok);
+    ex->total = ok ? announced : -1;
+    const QByteArray encoding = ex->response.header("Content-Encoding").trimmed().toLower();
+    if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")
+        ex->inflater = std::make_unique<GzipInflater>();
+    if (ex->request.onHead && !ex->request.onHead(ex->response)) {
+        complete(ex); // the head alone is the answer
+        return;
+    }
+    if (ex->done)
+        return;
+    if (!ex->inflater && ex->total > ex->maxBody) { // announced too large: not worth reading
+        complete(ex, QStringLiteral("Answer larger than %1 bytes").arg(ex->maxBody));
+        return;
+    }
+    if (!ex->request.bodyFile.isEmpty() && ex->response.isSuccess()) {
+        ex->file = std::make_unique<QFile>(ex->request.bodyFile);
+        const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+        if (!ex->file->open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly) || !ex->file->setPermissions(ownerOnly)) {
+            ex->file.reset();
+            complete(ex, QStringLiteral("Cannot write %1").arg(ex->request.bodyFile));
+        }
+    }
+}
+
+namespace {
+
+// One piece of the plain body into the exchange's sink; false (with the reason set) ends it.
+template <typename Exchange> bool deliverPlain(Exchange &ex, const char *data, qsizetype size)
+{
+    if (ex.done)
+        return false; // the consumer ended the exchange with an earlier piece
+    if (size <= 0)
+        return true;
+    if (ex.response.bodySize + size > ex.maxBody) {
+        ex.abortReason = QStringLiteral("Answer larger than %1 bytes").arg(ex.maxBody);
+        return false;
+    }
+    ex.response.bodySize += size;
+    if (ex.request.onChunk) {
+        ex.request.onChunk(QByteArray(data, size));
+    } else if (ex.file) {
+        if (ex.file->write(data, size) != size) {
+            ex.abortReason = QStringLiteral("Cannot write %1").arg(ex.request.bodyFile);
+            return false;
+        }
+    } else {
+        ex.response.body.append(data, size);
+    }
+    return true;
+}
+
+} // namespace
+
+bool HttpClient::takeBody(const std::shared_ptr<Exchange> &ex, const QByteArray &piece)
+{
+    if (ex->done)
+        return false;
+    ex->received += piece.size();
+    if (ex->request.stallWindowMs > 0)
+        ex->stall.note(piece.size());
+    bool taken;
+    // Inflated pieces go on as they come out: a small compressed body that inflates to a huge one
+    // is stopped at the cap, never held whole.
+    if (ex->inflater) {
+        taken = ex->inflater->feed(piece.constData(), piece.size(),
+                                   [&ex](const char *data, qsizetype size) { return deliverPlain(*ex, data, size); });
+    } else if (ex->request.onChunk && ex->response.bodySize + piece.size() <= ex->maxBody) {
+        ex->response.bodySize += piece.size();
+        ex->request.onChunk(piece); // shared, not copied
+        taken = true;
+    } else {
+        taken = deliverPlain(*ex, piece.constData(), piece.size());
+    }
+    if (ex->done)
+        return false; // the consumer ended it
+    if (!taken) {
+        complete(ex, ex->abortReason.isEmpty() ? QStringLiteral("Unreadable answer body (bad compressed data)") : ex->abortReason);
+        return false;
+    }
+    if (ex->request.onProgress)
+        ex->request.onProgress(ex->received, ex->total);
+    return !ex->done;
+}
+
+void HttpClient::complete(const std::shared_ptr<Exchange> &exchange, const QString &failure)
+{
+    if (exchange->done)
+        return;
     exchange->done = true;
-    if (exchange->deadline)
-        exchange->deadline->stop();
+    if (exchange->wire)
+        exchange->wire->abort();
+    exchange->owner->deleteLater(); // the wire and the timers, once their own signals are over
     bool written = true;
     if (exchange->file) {
-        written = exchange->file->flush();
+        if (failure.isEmpty())
+            written = exchange->file->flush();
         exchange->file->close();
+        if (!failure.isEmpty() || !written)
+            exchange->file->remove();
     }
     m_exchanges.removeOne(exchange);
-    exchange->reply->deleteLater();
-    if (!written) {
-        QFile::remove(exchange->request.bodyFile);
-        exchange->promise.setException(std::make_exception_ptr(
-            AppError(QStringLiteral("Cannot write %1 (%2)").arg(exchange->request.bodyFile, urlForMessage(exchange->request.url)))));
+    const QString url = urlForMessage(exchange->request.url);
+    if (!failure.isEmpty()) {
+        // Each part on its own: a redacted value runs to the end of its URL, never into the text around.
+        exchange->promise.setException(std::make_exception_ptr(AppError(QStringLiteral("%1 (%2)").arg(redactUrl(failure), url))));
+    } else if (!written) {
+        exchange->promise.setException(
+            std::make_exception_ptr(AppError(QStringLiteral("Cannot write %1 (%2)").arg(exchange->request.bodyFile, url))));
     } else {
         exchange->promise.addResult(std::move(exchange->response));
     }
-    exchange->promise.finish();
-}
-
-void HttpClient::fail(const std::shared_ptr<Exchange> &exchange, const QString &reason)
-{
-    exchange->done = true;
-    if (exchange->deadline)
-        exchange->deadline->stop();
-    if (exchange->file) {
-        exchange->file->close();
-        exchange->file->remove();
-    }
-    m_exchanges.removeOne(exchange);
-    exchange->reply->deleteLater();
-    // Each part on its own: a redacted value runs to the end of its URL, never into the text around.
-    const QString message = QStringLiteral("%1 (%2)").arg(redactUrl(reason), urlForMessage(exchange->request.url));
-    exchange->promise.setException(std::make_exception_ptr(AppError(message)));
     exchange->promise.finish();
 }
 

@@ -1,17 +1,18 @@
 #pragma once
 
 // The one HTTP client every caller uses. It lives on the thread that created it (the UI thread in
-// the app) and answers through futures.
-// - The deadline covers the whole exchange (connection, head and body): a timer aborts the reply.
-// - Headers go out exactly as asked, in order; Qt adds only its transport headers (Host,
-//   Connection, Accept-Language), and the client asks for "gzip" unless the caller sets
-//   Accept-Encoding.
-// - The client inflates a gzip or deflate Content-Encoding itself (never Qt), piece by piece as it
-//   arrives, so callers always see the plain body and a compressed body cut short fails like any
-//   other. Every body has a cap on its plain bytes (see maxBodyBytes).
-// - Only http and https URLs are fetched.
-// - Transport failures (refused, time-out, unreadable body) fail the future with an AppError whose
-//   message names the URL, redacted. A status of 4xx/5xx is an answer, not a failure.
+// the app) and answers through futures; each exchange finishes exactly once, whatever ends it.
+// - The deadline covers the whole exchange (connection, head and body, every redirect hop).
+// - Headers go out exactly as asked, in order, with only the transport's own "Host" and
+//   "Connection: close" beside them (see HttpWire): nothing else is added.
+// - A gzip or deflate Content-Encoding is inflated by the client, piece by piece as it arrives,
+//   so callers always see the plain body and a compressed body cut short fails like any other.
+//   Every body has a cap on its plain bytes (see maxBodyBytes).
+// - Only http and https URLs are fetched. Redirects are followed for at most 10 hops, to http(s)
+//   targets only, never from https to http, and only to URLs the request allows; a redirect not
+//   followed is the answer (its 3xx status), never a failure.
+// - Transport failures (refused, time-out, unreadable or cut answer) fail the future with an
+//   AppError whose message names the URL, redacted. A status of 3xx/4xx/5xx is an answer.
 
 #include "apperror.h"
 #include "redaction.h"
@@ -22,11 +23,10 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
-
-class QNetworkAccessManager;
 
 namespace zelvani {
 
@@ -42,9 +42,15 @@ struct HttpRequest {
     HttpHeaders headers;
     int deadlineMs = 0;      // whole exchange; 0 = no limit
     int headDeadlineMs = 0;  // until the response head arrives (connection time-out); 0 = no limit
-    int idleTimeoutMs = 0;   // longest silence while the body flows; 0 = no limit
-    // At most this much of the body waits unread in memory (0: 1 MiB); beyond it the socket is not
-    // read, so a consumer slower than the network paces the transfer instead of piling it up.
+    // Fails the exchange ("No answer within N s") once fewer than stallMinBytes body bytes arrived
+    // in the last stallWindowMs; 0 = no such limit. A trickle is a stall, not a download.
+    int stallWindowMs = 0;
+    qint64 stallMinBytes = 1;
+    // Every URL of the exchange, the first and each redirect target, must pass this when set; a
+    // redirect to one that does not is not followed.
+    std::function<bool(const QUrl &url)> allowUrl;
+    // At most this much of the body waits unread in the socket (0: 1 MiB), so a consumer slower
+    // than the network paces the transfer instead of piling it up.
     qint64 readBufferBytes = 0;
     // Write the plain body into this file as it arrives instead of keeping it (2xx answers only;
     // the file is removed again when the transfer fails).
@@ -63,10 +69,11 @@ struct HttpRequest {
 };
 
 inline constexpr qint64 kMaxHeldBodyBytes = qint64(64) << 20;
+inline constexpr int kMaxRedirectHops = 10;
 inline constexpr qint64 kMaxStreamedBodyBytes = qint64(4) << 30;
 
 struct HttpResponse {
-    QString url;          // as requested
+    QString url;          // as requested (redirects followed or not)
     int status = 0;
     HttpHeaders headers;  // as received
     QByteArray body;      // empty when the body went to a file or a chunk callback
@@ -103,10 +110,12 @@ public:
 
 private:
     struct Exchange;
-    void finish(const std::shared_ptr<Exchange> &exchange);
-    void fail(const std::shared_ptr<Exchange> &exchange, const QString &reason);
+    void startHop(const std::shared_ptr<Exchange> &exchange);
+    void takeHead(const std::shared_ptr<Exchange> &exchange, int status, const HttpHeaders &headers);
+    bool takeBody(const std::shared_ptr<Exchange> &exchange, const QByteArray &piece);
+    // The one way an exchange ends: the first call settles it, later ones do nothing.
+    void complete(const std::shared_ptr<Exchange> &exchange, const QString &failure = {});
 
-    QNetworkAccessManager *m_manager;
     QList<std::shared_ptr<Exchange>> m_exchanges;
 };
 

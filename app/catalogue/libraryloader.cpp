@@ -75,13 +75,13 @@ public:
         m_file = QDir(dir).filePath(playlistCacheFileName(m_url));
         // A newer load ends this one's download at once instead of letting it run to its end.
         onLibraryLoadSuperseded(m_generation, [file = m_file] {
-            abortDownloadInto(file);
+            abortDownloadInto(file + QStringLiteral(".new"));
             abortDownloadInto(file + QStringLiteral(".variant"));
         });
         if (!m_force && isReusableCacheFile(m_file, 64)) {
             const qint64 size = QFileInfo(m_file).size();
             progress(report("cached", QStringLiteral("Opening cached playlist (%1 MB)...").arg(megabytesText(size))));
-            parse(true);
+            parseCached();
         } else {
             progress(report("downloading", QStringLiteral("Connecting to your playlist...")));
             download();
@@ -102,6 +102,10 @@ private:
         };
     }
 
+    // Downloads go to a file of their own, parsed before it replaces the cache file: an answer
+    // that gives no entry (an error page, a list of names without URLs) never costs a good cache.
+    QString stagedFile(const char *suffix) const { return m_file + QLatin1String(suffix); }
+
     void download()
     {
         const std::optional<QString> variant = m3uPlusVariant(m_url);
@@ -109,9 +113,8 @@ private:
             downloadPlain();
             return;
         }
-        // The variant goes to a file of its own: when it turns out too short, the previous cache
-        // file is still there for the plain download to replace (or to keep, should that fail).
-        const QString variantFile = m_file + QStringLiteral(".variant");
+        // When the variant turns out too short or gives nothing, the plain URL gets its turn.
+        const QString variantFile = stagedFile(".variant");
         auto self = shared_from_this();
         whenDone(
             downloadPlaylistFile(*variant, variantFile, forwardProgress()), m_context.get(),
@@ -120,8 +123,8 @@ private:
                     QFile::remove(variantFile);
                     return;
                 }
-                if (QFileInfo(variantFile).size() >= 65 && replaceFile(variantFile, self->m_file)) {
-                    self->parse(false);
+                if (QFileInfo(variantFile).size() >= 65) {
+                    self->parseDownload(variantFile, true);
                     return;
                 }
                 QFile::remove(variantFile);
@@ -137,43 +140,90 @@ private:
 
     void downloadPlain()
     {
+        const QString file = stagedFile(".new");
         auto self = shared_from_this();
         whenDone(
-            downloadPlaylistFile(m_url, m_file, forwardProgress()), m_context.get(),
-            [self] {
-                if (!self->superseded())
-                    self->parse(false);
+            downloadPlaylistFile(m_url, file, forwardProgress()), m_context.get(),
+            [self, file] {
+                if (self->superseded())
+                    QFile::remove(file);
+                else
+                    self->parseDownload(file, false);
             },
             [self](std::exception_ptr error) {
-                if (self->superseded())
+                if (!self->superseded())
+                    self->failDownload(error);
+            });
+    }
+
+    void failDownload(std::exception_ptr error)
+    {
+        // A panel that refused the account sends no playlist either: say which it was.
+        const auto account = xtreamClientFromUrl(m_url);
+        if (account && wasAccountRefused(account->accountKey()) && errorMessage(error) == notAPlaylistMessage())
+            m_result.reject(accountRefusedMessage());
+        else
+            m_result.reject(error);
+    }
+
+    // A download becomes the cache only once it parsed into at least one entry.
+    void parseDownload(const QString &file, bool variant)
+    {
+        const qint64 size = QFileInfo(file).size();
+        progress(report("indexing", QStringLiteral("Indexing library (%1 MB)...").arg(megabytesText(size))));
+        auto self = shared_from_this();
+        whenDone(
+            QtConcurrent::run([file, size] { return parseM3uPlaylist(file, false, size); }), m_context.get(),
+            [self, file, variant](const PlaylistLibrary &library) {
+                if (self->superseded()) {
+                    QFile::remove(file);
                     return;
-                // A panel that refused the account sends no playlist either: say which it was.
-                const auto account = xtreamClientFromUrl(self->m_url);
-                if (account && wasAccountRefused(account->accountKey()) && errorMessage(error) == notAPlaylistMessage())
-                    self->m_result.reject(accountRefusedMessage());
-                else
+                }
+                if (library.live.isEmpty() && library.movies.isEmpty() && library.series.isEmpty()) {
+                    QFile::remove(file);
+                    qCInfo(lcCatalogue) << "The downloaded playlist gives no entry; the cached one stays";
+                    if (variant)
+                        self->downloadPlain();
+                    else
+                        self->failDownload(std::make_exception_ptr(AppError(notAPlaylistMessage())));
+                    return;
+                }
+                if (!replaceFile(file, self->m_file)) {
+                    QFile::remove(file);
+                    self->m_result.reject(QStringLiteral("Cannot replace %1").arg(self->m_file));
+                    return;
+                }
+                self->ready(library);
+            },
+            [self, file](std::exception_ptr error) {
+                QFile::remove(file);
+                if (!self->superseded())
                     self->m_result.reject(error);
             });
     }
 
-    void parse(bool fromCache)
+    void ready(const PlaylistLibrary &library)
+    {
+        progress(report("done",
+                        QStringLiteral("Ready · %1 Live · %2 Movies · %3 Series")
+                            .arg(library.live.size())
+                            .arg(library.movies.size())
+                            .arg(library.series.size()),
+                        1.0));
+        m_result.resolve(library);
+    }
+
+    void parseCached()
     {
         const qint64 size = QFileInfo(m_file).size();
         progress(report("indexing", QStringLiteral("Indexing library (%1 MB)...").arg(megabytesText(size))));
         auto self = shared_from_this();
         whenDone(
-            QtConcurrent::run([path = m_file, fromCache, size] { return parseM3uPlaylist(path, fromCache, size); }),
+            QtConcurrent::run([path = m_file, size] { return parseM3uPlaylist(path, true, size); }),
             m_context.get(),
             [self](const PlaylistLibrary &library) {
-                if (self->superseded())
-                    return;
-                self->progress(report("done",
-                                      QStringLiteral("Ready · %1 Live · %2 Movies · %3 Series")
-                                          .arg(library.live.size())
-                                          .arg(library.movies.size())
-                                          .arg(library.series.size()),
-                                      1.0));
-                self->m_result.resolve(library);
+                if (!self->superseded())
+                    self->ready(library);
             },
             [self](std::exception_ptr error) {
                 if (!self->superseded())
@@ -336,6 +386,7 @@ QFuture<GuidePtr> fetchGuide(const QString &url, bool force, const QString &cach
     const QString u = url.trimmed();
     if (u.isEmpty() || !isHttpUrl(u))
         return readyFuture(emptyGuide());
+    rememberCredentialsOfUrl(u); // a guide URL may carry an account of its own
     const QString dir = resolveCacheDirectory(cacheDir);
     if (dir.isEmpty())
         return failedFuture<GuidePtr>(QStringLiteral("Cannot create the cache folder."));

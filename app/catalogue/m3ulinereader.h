@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -35,9 +36,14 @@ private:
 
 template <typename Sink> bool M3uLineReader::read(QIODevice &device, Sink &&sink)
 {
-    if (!m_buffer) {
-        m_buffer.reset(new char[FirstBufferSize]);
-        m_size = FirstBufferSize;
+    // Playlist lines are short: the buffer starts at 64 KB, or at the device's own size when it
+    // is smaller, and grows only for a longer line.
+    qsizetype capacity = FirstBufferSize;
+    if (!device.isSequential() && device.size() - device.pos() + 1 < capacity)
+        capacity = qsizetype(std::max<qint64>(device.size() - device.pos() + 1, 1));
+    if (!m_buffer || m_size != capacity) {
+        m_buffer.reset(new char[capacity]);
+        m_size = capacity;
     }
     char *buffer = m_buffer.get();
     qsizetype kept = 0;    // bytes of an unfinished line at the buffer's start
@@ -92,11 +98,12 @@ template <typename Sink> bool M3uLineReader::read(QIODevice &device, Sink &&sink
             skipping = true;
             kept = 0;
         } else if (kept >= m_size) {
-            // One line fills the buffer: twice the room, the line's start kept.
-            std::unique_ptr<char[]> larger(new char[size_t(m_size) * 2]);
-            std::memcpy(larger.get(), buffer, size_t(kept));
-            m_buffer = std::move(larger);
-            m_size *= 2;
+            // One line fills the buffer: twice the room (up to the largest), the line's start kept.
+            const qsizetype larger = std::min(m_size * 2, BufferSize);
+            std::unique_ptr<char[]> grown(new char[size_t(larger)]);
+            std::memcpy(grown.get(), buffer, size_t(kept));
+            m_buffer = std::move(grown);
+            m_size = larger;
             buffer = m_buffer.get();
         } else if (kept > 0 && lineStart != buffer) {
             std::memmove(buffer, lineStart, size_t(kept));

@@ -187,6 +187,9 @@ private:
 
 M3uBuilder::M3uBuilder(qint64 sizeHint)
     : m_progress{0, std::max<qint64>(sizeHint, 0)},
+      // Text blocks sized for the file: a small playlist does not reserve (and, under a
+      // sanitizer, poison) a whole big block; a large one starts with big blocks at once.
+      m_text(std::clamp<qsizetype>(qsizetype(sizeHint), 4096, TextArena::DefaultBlockChars), TextArena::DefaultBlockChars),
       m_series(sizeHint, &m_progress),
       m_headerPattern(QStringLiteral("^(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})\\s*(.+?)\\s*"
                                      "(?:#{2,}|={3,}|\\*{3,}|-{3,}|\u2022{2,}|\u25CF{2,}|\u2605{2,})?$"))

@@ -25,14 +25,18 @@ constexpr std::size_t kCompressedChunkBytes = std::size_t(256) << 10;
 class ScanBuffer
 {
 public:
-    explicit ScanBuffer(XmltvInput &input)
+    // `expected`: the bytes the reader will hand over, when known (0: not known). A small guide
+    // gets a small buffer; it grows as needed up to room for a whole chunk after the most the
+    // scanner may leave pending.
+    ScanBuffer(XmltvInput &input, std::size_t expected)
         : m_input(input)
-        , m_buffer(new char[XmltvScanner::maxPendingBytes + kChunkBytes + 64]) // not cleared: only read bytes are used
+        , m_capacity(std::clamp<std::size_t>(expected + 64, kMinBytes, kMostBytes))
+        , m_buffer(new char[m_capacity]) // not cleared: only read bytes are used
     {
     }
 
     char *space() { return m_buffer.get() + m_pending; }
-    std::size_t spaceSize() const { return kChunkBytes; }
+    std::size_t spaceSize() const { return std::min(kChunkBytes, m_capacity - m_pending); }
 
     void commit(std::size_t added)
     {
@@ -41,12 +45,27 @@ public:
         m_pending = size - used;
         if (m_pending > 0 && used > 0)
             std::memmove(m_buffer.get(), m_buffer.get() + used, m_pending);
+        while (m_capacity < kMostBytes && m_capacity - m_pending < std::min(kChunkBytes, m_capacity / 2))
+            grow();
     }
 
     void end() { m_input.feed(m_buffer.get(), m_pending, true); }
 
 private:
+    static constexpr std::size_t kMinBytes = 4096;
+    static constexpr std::size_t kMostBytes = XmltvScanner::maxPendingBytes + kChunkBytes + 64;
+
+    void grow()
+    {
+        const std::size_t capacity = std::min(kMostBytes, m_capacity * 2);
+        std::unique_ptr<char[]> bigger(new char[capacity]);
+        std::memcpy(bigger.get(), m_buffer.get(), m_pending);
+        m_buffer = std::move(bigger);
+        m_capacity = capacity;
+    }
+
     XmltvInput &m_input;
+    std::size_t m_capacity;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_pending = 0;
 };
@@ -66,11 +85,12 @@ void readGzip(QFile &file, ScanBuffer &buffer)
     z_stream stream{};
     if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
         return;
-    const std::unique_ptr<unsigned char[]> input(new unsigned char[kCompressedChunkBytes]);
+    const std::size_t chunk = std::clamp<std::size_t>(std::size_t(file.size()), 1, kCompressedChunkBytes);
+    const std::unique_ptr<unsigned char[]> input(new unsigned char[chunk]);
     bool inputDone = false;
     while (true) {
         if (stream.avail_in == 0 && !inputDone) {
-            const qint64 got = file.read(reinterpret_cast<char *>(input.get()), qint64(kCompressedChunkBytes));
+            const qint64 got = file.read(reinterpret_cast<char *>(input.get()), qint64(chunk));
             if (got <= 0)
                 inputDone = true;
             else {
@@ -89,7 +109,7 @@ void readGzip(QFile &file, ScanBuffer &buffer)
             if (stream.avail_in == 0 && inputDone)
                 break;
             if (stream.avail_in == 0) {
-                const qint64 got = file.read(reinterpret_cast<char *>(input.get()), qint64(kCompressedChunkBytes));
+                const qint64 got = file.read(reinterpret_cast<char *>(input.get()), qint64(chunk));
                 if (got <= 0)
                     break;
                 stream.next_in = input.get();
@@ -119,13 +139,15 @@ bool isGzip(QFile &file)
 EpgGuide parseXmltvGuide(const QString &path, const QDateTime &now)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Unbuffered: the reader takes big chunks itself, a buffer of QFile's would only be copied.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
     XmltvScanner scanner(now.toMSecsSinceEpoch());
     {
         XmltvInput input(scanner);
-        ScanBuffer buffer(input);
-        if (isGzip(file))
+        const bool gzip = isGzip(file);
+        ScanBuffer buffer(input, gzip ? std::size_t(file.size()) * 4 : std::size_t(file.size()));
+        if (gzip)
             readGzip(file, buffer);
         else
             readPlain(file, buffer);

@@ -243,6 +243,9 @@ QFuture<std::optional<QString>> xtreamGet(HttpClient &client, const QString &url
 
 QFuture<bool> xtreamGetToFile(HttpClient &client, const QString &url, int seconds, const QString &file)
 {
+    // The largest list stored: real ones stay far below it (250,000 entries take about 67 MB),
+    // and an endless answer costs at most this much disk for the moment it takes.
+    constexpr qint64 kMaxListBytes = qint64(1) << 30;
     struct Fetch {
         std::shared_ptr<BodyWriter> writer;
     };
@@ -250,11 +253,13 @@ QFuture<bool> xtreamGetToFile(HttpClient &client, const QString &url, int second
     HttpRequest request(url);
     request.headers = {{"User-Agent", "ZelvaniPlayer/1.2"}, {"Accept", "application/json"}};
     request.deadlineMs = seconds * 1000;
+    request.maxBodyBytes = kMaxListBytes;
     request.onHead = [fetch, file](const HttpResponse &head) {
         if (head.status != 200)
             return false; // not an answer: the body is not read
         BodyWriterOptions options;
         options.path = file;
+        options.maxBytes = kMaxListBytes;
         options.text = bodyTextFor(head.header("Content-Type"), true);
         QString error;
         fetch->writer = BodyWriter::open(options, &error);

@@ -152,6 +152,7 @@ QFuture<UpdateCheckResult> fetchUpdateManifest(const QString &serverUrl, int dea
     HttpRequest request(url);
     request.headers = {{"Accept", "application/json"}, {"User-Agent", "ZelvaniPlayer/1.2"}};
     request.deadlineMs = deadlineMs;
+    request.allowUrl = [](const QUrl &hop) { return isSecureUpdateUrl(hop); };
     request.onChunk = [client, body, tooLarge](const QByteArray &chunk) {
         if (*tooLarge)
             return;

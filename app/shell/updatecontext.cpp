@@ -58,16 +58,23 @@ QString updatePlatformKey()
 
 bool isSecureUpdateUrl(const QString &url)
 {
-    const QUrl parsed(url);
-    if (!parsed.isValid() || parsed.host().isEmpty())
+    return isSecureUpdateUrl(QUrl(url));
+}
+
+bool isSecureUpdateUrl(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
         return false;
-    const QString scheme = parsed.scheme().toLower();
+    const QString scheme = url.scheme().toLower();
     if (scheme == u"https")
         return true;
     if (scheme != u"http")
         return false;
-    const QString host = parsed.host().toLower();
-    return host == u"localhost" || QHostAddress(host).isLoopback();
+    // The address itself, not the loopback range: 127.0.0.2 is another host as far as trust goes.
+    const QString host = url.host().toLower();
+    const QHostAddress address(host);
+    return host == u"localhost" || address == QHostAddress(QHostAddress::LocalHost)
+        || address == QHostAddress(QHostAddress::LocalHostIPv6);
 }
 
 } // namespace zelvani

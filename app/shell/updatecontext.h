@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
@@ -39,7 +40,9 @@ struct UpdateContext {
 QString updatePlatformKey();
 
 // Update files travel over https only, so that the checksum cannot be forged with the package;
-// plain http is accepted on loopback, where the tests serve them.
+// plain http is accepted only for this machine itself ("localhost", 127.0.0.1, ::1), where the
+// tests serve them. Every hop of a request is held to it, redirect targets included.
 bool isSecureUpdateUrl(const QString &url);
+bool isSecureUpdateUrl(const QUrl &url);
 
 } // namespace zelvani

@@ -64,6 +64,7 @@ public:
         HttpRequest request(m.package.url);
         request.headers = {{"User-Agent", "ZelvaniPlayer/1.1"}};
         request.headDeadlineMs = m.headDeadlineMs;
+        request.allowUrl = [](const QUrl &hop) { return isSecureUpdateUrl(hop); };
         request.readBufferBytes = kReadBufferBytes;
         request.onHead = [this](const HttpResponse &head) { return takeHead(head); };
         request.onChunk = [this](const QByteArray &chunk) { takeChunk(chunk); };

@@ -325,3 +325,90 @@ TEST(Downloads, GzipBodiesAreInflatedAsTheyArrive)
     EXPECT_FALSE(future.result());
     EXPECT_FALSE(QFile::exists(target + ".downloading"));
 }
+
+// A body that trickles in (here 2 bytes a second) fails once fewer than 1 KiB arrived in 30 s,
+// instead of keeping the load going for ever; the previous files stay.
+TEST(Downloads, TrickledBodiesFailAfterThirtyQuietSeconds)
+{
+    TestHttpServer server;
+    TestHttpResponse trickle = TestHttpResponse::make(200, kPlaylist + QByteArray(4096, '#'));
+    trickle.trickleMs = 1000;
+    trickle.trickleBytes = 2;
+    server.route("/list.m3u", trickle);
+    server.route("/guide.xml", trickle);
+    QTemporaryDir dir;
+    const QString playlist = dir.filePath("playlist.m3u");
+    const QString guide = dir.filePath("guide.xml");
+    writeFile(playlist, "previous playlist");
+    writeFile(guide, "previous guide");
+    QFuture<void> playlistDownload = downloadPlaylistFile(server.url("/list.m3u"), playlist, {});
+    QFuture<bool> guideDownload = downloadGuideFile(server.url("/guide.xml"), guide);
+    ASSERT_TRUE(waitForFuture(playlistDownload, 60000));
+    ASSERT_TRUE(waitForFuture(guideDownload, 60000));
+    EXPECT_EQ(futureErrorMessage(playlistDownload), QStringLiteral("No answer within 30 s (%1)").arg(server.url("/list.m3u")));
+    EXPECT_FALSE(guideDownload.result());
+    EXPECT_EQ(readFile(playlist), "previous playlist");
+    EXPECT_EQ(readFile(guide), "previous guide");
+}
+
+// A Content-Length that does not match the body is a failed download: a cut playlist or guide
+// never replaces the cache.
+TEST(Downloads, LengthsThatLieFailTheDownload)
+{
+    TestHttpServer server;
+    const QByteArray guideText = "<tv><channel id=\"a\"><display-name>A</display-name></channel>" + QByteArray(200, ' ') + "</tv>";
+    for (const QByteArray &path : {QByteArray("/list.m3u"), QByteArray("/guide.xml")}) {
+        const QByteArray body = path == "/list.m3u" ? kPlaylist + kPlaylist.mid(8) : guideText;
+        server.route(path + "-short", TestHttpResponse::make(200, body).withHeader("Content-Length", QByteArray::number(body.size() - 30)));
+        TestHttpResponse longer = TestHttpResponse::make(200, body).withHeader("Content-Length", QByteArray::number(body.size() + 30));
+        longer.closeAfter = true;
+        server.route(path + "-long", longer);
+    }
+    QTemporaryDir dir;
+    const QString playlist = dir.filePath("playlist.m3u");
+    const QString guide = dir.filePath("guide.xml");
+    for (const char *kind : {"-short", "-long"}) {
+        SCOPED_TRACE(kind);
+        writeFile(playlist, "previous playlist");
+        writeFile(guide, "previous guide");
+        EXPECT_FALSE(playlistFailure(server.url(QStringLiteral("/list.m3u") + kind), playlist).isEmpty());
+        EXPECT_FALSE(guideDownload(server.url(QStringLiteral("/guide.xml") + kind), guide));
+        EXPECT_EQ(readFile(playlist), "previous playlist");
+        EXPECT_EQ(readFile(guide), "previous guide");
+    }
+}
+
+// A gzip file followed by NUL padding or other bytes is stored inflated, as gzip -d would, whether
+// the body is a gzip file or carries a gzip content encoding.
+TEST(Downloads, GzipWithPaddingOrTrailingBytesIsStored)
+{
+    TestHttpServer server;
+    const QByteArray guideText = "<tv><channel id=\"a\"><display-name>A</display-name></channel>" + QByteArray(200, ' ') + "</tv>";
+    struct Case {
+        const char *name;
+        QByteArray trailing;
+        bool encoded;
+    };
+    const Case cases[] = {
+        {"file, NUL padding", QByteArray(1024, '\0'), false},
+        {"file, trailing bytes", "\n\n<!-- cached by the panel -->\n", false},
+        {"encoding, NUL padding", QByteArray(1024, '\0'), true},
+        {"encoding, trailing bytes", "garbage", true},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpResponse list = TestHttpResponse::make(200, TestHttpServer::gzipBytes(kPlaylist) + c.trailing);
+        TestHttpResponse guideAnswer = TestHttpResponse::make(200, TestHttpServer::gzipBytes(guideText) + c.trailing);
+        if (c.encoded) {
+            list.withHeader("Content-Encoding", "gzip");
+            guideAnswer.withHeader("Content-Encoding", "gzip");
+        }
+        server.route("/list.m3u", list);
+        server.route("/guide.xml", guideAnswer);
+        EXPECT_EQ(playlistFailure(server.url("/list.m3u"), dir.filePath("playlist.m3u")), QString());
+        EXPECT_EQ(readFile(dir.filePath("playlist.m3u")), kPlaylist);
+        EXPECT_TRUE(guideDownload(server.url("/guide.xml"), dir.filePath("guide.xml")));
+        EXPECT_EQ(readFile(dir.filePath("guide.xml")), guideText);
+    }
+}

@@ -3,6 +3,7 @@
 
 #include "futurewait.h"
 #include "testhttpserver.h"
+#include "xtreamclient.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -365,5 +366,361 @@ TEST(RedactUrl, MasksTheAccountsOwnCredentialsInEveryForm)
     };
     for (const Case &c : cases)
         EXPECT_EQ(redactUrl(c.in), c.out) << c.in.toStdString();
+    forgetRememberedCredentials();
+}
+
+namespace {
+
+// Log lines of the catalogue while it lives.
+class LogCapture
+{
+public:
+    LogCapture() { s_lines.clear(), m_previous = qInstallMessageHandler(&LogCapture::take); }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList lines() { return s_lines; }
+
+private:
+    static void take(QtMsgType, const QMessageLogContext &, const QString &message) { s_lines.append(message); }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+
+TestHttpResponse redirectTo(const QString &location, int status = 302)
+{
+    return TestHttpResponse::make(status, "moved").withHeader("Location", location.toUtf8());
+}
+
+} // namespace
+
+// Every way a redirect chain can end: followed to its end, or its last 3xx as the answer (a
+// request that stopped at such a head used to finish twice and crash). Each exchange finishes
+// once and shows the caller one head.
+TEST(HttpClient, RedirectChainsEndOnceFollowedOrAnswered)
+{
+    TestHttpServer::trustTestCertificate();
+    TestHttpServer server;
+    TestHttpServer secure({QStringLiteral("127.0.0.1"), true});
+    server.route("/final", TestHttpResponse::make(200, "done"));
+    secure.route("/final", TestHttpResponse::make(200, "done"));
+    for (TestHttpServer *s : {&server, &secure}) {
+        s->route("/hop", [](const TestHttpRequest &request) {
+            const int left = request.queryValue("left").toInt();
+            return left == 0 ? TestHttpResponse::make(200, "done") : redirectTo(QStringLiteral("/hop?left=%1").arg(left - 1));
+        });
+    }
+    server.route("/loop", redirectTo("/loop"));
+    server.route("/file", redirectTo("file:///etc/passwd"));
+    server.route("/ftp", redirectTo("ftp://127.0.0.1/list.m3u"));
+    server.route("/bad", redirectTo("http://[bad"));
+    server.route("/refused", redirectTo(TestHttpServer::refusedUrl("/x")));
+    server.route("/relative", redirectTo("final", 301));
+    server.route("/see-other", redirectTo("/final", 303));
+    server.route("/permanent", redirectTo(server.url("/final"), 308));
+    server.route("/nolocation", TestHttpResponse::make(302, "moved"));
+    server.route("/kept-out", redirectTo(server.url("/final"), 307));
+    secure.route("/down", redirectTo(server.url("/final")));
+    secure.route("/across", redirectTo(secure.url("/final")));
+
+    struct Case {
+        const char *name;
+        QString url;
+        int status;          // 0: the exchange fails
+        QString failure = {};
+        bool allowFinal = true;
+    };
+    const Case cases[] = {
+        {"2 hops", server.url("/hop?left=2"), 200},
+        {"10 hops", server.url("/hop?left=10"), 200},
+        {"11 hops", server.url("/hop?left=11"), 302},
+        {"loop", server.url("/loop"), 302},
+        {"file:", server.url("/file"), 302},
+        {"ftp:", server.url("/ftp"), 302},
+        {"bad Location", server.url("/bad"), 302},
+        {"refused host", server.url("/refused"), 0, "Connection refused"},
+        {"relative", server.url("/relative"), 200},
+        {"303", server.url("/see-other"), 200},
+        {"308", server.url("/permanent"), 200},
+        {"no Location", server.url("/nolocation"), 302},
+        {"not allowed", server.url("/kept-out"), 307, {}, false},
+        {"https to http", secure.url("/down"), 302},
+        {"https to https", secure.url("/across"), 200},
+        {"https hops", secure.url("/hop?left=3"), 200},
+    };
+    HttpClient client;
+    for (const Case &c : cases) {
+        for (const bool stopAtHead : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (stopAtHead ? ", stopped at the head" : ""));
+            server.clearRequests();
+            HttpRequest request{c.url};
+            int heads = 0;
+            if (stopAtHead)
+                request.onHead = [&heads](const HttpResponse &head) {
+                    ++heads;
+                    return head.isSuccess();
+                };
+            if (!c.allowFinal)
+                request.allowUrl = [](const QUrl &url) { return url.path() != u"/final"; };
+            QFuture<HttpResponse> future = client.get(request);
+            ASSERT_TRUE(waitForFuture(future));
+            const QString failure = futureErrorMessage(future);
+            if (c.status == 0) {
+                EXPECT_TRUE(failure.contains(c.failure)) << failure.toStdString();
+                EXPECT_TRUE(failure.contains(c.url)) << failure.toStdString();
+                continue;
+            }
+            ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+            EXPECT_EQ(future.result().status, c.status);
+            EXPECT_EQ(future.resultCount(), 1);
+            if (stopAtHead) {
+                EXPECT_EQ(heads, 1);
+            }
+            if (c.status == 200 && !stopAtHead) {
+                EXPECT_EQ(future.result().body, "done");
+            }
+            if (c.status != 200) {
+                EXPECT_EQ(server.requestCount("/final"), 0);
+            }
+        }
+    }
+}
+
+// Only the caller's headers go out, beside the transport's own Host and Connection: no
+// User-Agent, Accept-Encoding or Accept-Language of the client's.
+TEST(HttpClient, SendsNothingButTheCallersHeaders)
+{
+    TestHttpServer server;
+    server.route("/h", TestHttpResponse::make(200, "ok"));
+    HttpClient client;
+    auto namesSent = [&](HttpHeaders headers) {
+        HttpRequest request{server.url("/h")};
+        request.headers = std::move(headers);
+        fetch(client, request);
+        const std::optional<TestHttpRequest> seen = server.lastRequest();
+        QList<QByteArray> names;
+        for (const auto &h : seen->headers)
+            names.append(h.first);
+        return names;
+    };
+    EXPECT_EQ(namesSent({}), (QList<QByteArray>{"Host", "Connection"}));
+    EXPECT_EQ(namesSent({{"Accept", "application/json"}, {"User-Agent", "ZelvaniPlayer/1.2"}}),
+              (QList<QByteArray>{"Host", "Accept", "User-Agent", "Connection"}));
+    EXPECT_EQ(server.lastRequest()->header("Host"), QStringLiteral("127.0.0.1:%1").arg(server.port()).toUtf8());
+}
+
+// A body must match its framing: one that ends before its Content-Length or runs past it, bad
+// chunks and conflicting lengths fail the transfer; whole chunked and close-delimited bodies pass.
+TEST(HttpClient, BodiesMustMatchTheirFraming)
+{
+    TestHttpServer server;
+    const QByteArray body(2000, 'x');
+    TestHttpResponse past = TestHttpResponse::make(200, body).withHeader("Content-Length", "1000");
+    TestHttpResponse early = TestHttpResponse::make(200, body).withHeader("Content-Length", "3000");
+    early.closeAfter = true;
+    TestHttpResponse conflicting = TestHttpResponse::make(200, body.left(10));
+    conflicting.withHeader("Content-Length", "10").withHeader("Content-Length", "12");
+    TestHttpResponse chunked = TestHttpResponse::make(200, body);
+    chunked.framing = TestHttpResponse::Framing::Chunked;
+    chunked.trickleMs = 1;
+    chunked.trickleBytes = 700;
+    TestHttpResponse chunkedCut = chunked;
+    chunkedCut.dropAfterBytes = 1000;
+    TestHttpResponse untilClose = TestHttpResponse::make(200, body);
+    untilClose.framing = TestHttpResponse::Framing::UntilClose;
+    TestHttpResponse badChunk = TestHttpResponse::make(200, "zz\r\nxx\r\n0\r\n\r\n").withHeader("Transfer-Encoding", "chunked");
+    badChunk.framing = TestHttpResponse::Framing::UntilClose;
+    TestHttpResponse notHttp = TestHttpResponse::make(200, "");
+    struct Case {
+        const char *name;
+        TestHttpResponse response;
+        QString failure; // empty: the whole body arrives
+    };
+    const Case cases[] = {
+        {"runs past its length", past, "runs past its announced length"},
+        {"ends before its length", early, "Connection closed before the whole answer arrived"},
+        {"conflicting lengths", conflicting, "Unreadable answer head"},
+        {"chunked", chunked, {}},
+        {"chunked, cut", chunkedCut, "Connection closed before the whole answer arrived"},
+        {"bad chunk size", badChunk, "bad chunk"},
+        {"until close", untilClose, {}},
+    };
+    HttpClient client;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("/b", c.response);
+        QFuture<HttpResponse> future = client.get({server.url("/b")});
+        ASSERT_TRUE(waitForFuture(future));
+        const QString failure = futureErrorMessage(future);
+        if (c.failure.isEmpty()) {
+            EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+            if (failure.isEmpty()) {
+                EXPECT_EQ(future.result().body, body);
+            }
+        } else {
+            EXPECT_TRUE(failure.contains(c.failure)) << failure.toStdString();
+        }
+    }
+}
+
+// A gzip body followed by NUL padding or by other bytes is read as gzip -d reads it: the padding
+// ignored silently, other bytes with one log line.
+TEST(HttpClient, GzipFollowedByPaddingOrGarbageIsRead)
+{
+    TestHttpServer server;
+    const QByteArray text = "#EXTM3U\n#EXTINF:-1,One\nhttp://a/1\n";
+    const QByteArray packed = TestHttpServer::gzipBytes(text);
+    struct Case {
+        const char *name;
+        QByteArray trailing;
+        int logLines;
+    };
+    const Case cases[] = {
+        {"NUL padding", QByteArray(512, '\0'), 0},
+        {"garbage", QByteArray("\r\n<html>trailing</html>"), 1},
+        {"garbage after padding", QByteArray(64, '\0') + "xyz", 1},
+        {"a second member", TestHttpServer::gzipBytes(text), 0},
+    };
+    HttpClient client;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.route("/z", TestHttpResponse::make(200, packed + c.trailing).withHeader("Content-Encoding", "gzip"));
+        LogCapture log;
+        const HttpResponse response = fetch(client, {server.url("/z")});
+        EXPECT_EQ(response.body, c.trailing.startsWith("\x1f\x8b") ? text + text : text);
+        EXPECT_EQ(LogCapture::lines().filter("Ignored bytes after the end of the compressed data").size(), c.logLines);
+    }
+}
+
+// A transfer fails once fewer than the asked bytes arrived within the window: a trickle is a
+// stall, a steady flow is not.
+TEST(HttpClient, TrickleFailsAsAStall)
+{
+    TestHttpServer server;
+    TestHttpResponse trickle = TestHttpResponse::make(200, QByteArray(4000, 'x'));
+    trickle.trickleMs = 20;
+    trickle.trickleBytes = 2; // 100 bytes a second
+    TestHttpResponse steady = trickle;
+    steady.trickleBytes = 400; // 20 KB a second
+    server.route("/trickle", trickle);
+    server.route("/steady", steady);
+    HttpClient client;
+    HttpRequest request{server.url("/trickle")};
+    request.stallWindowMs = 400;
+    request.stallMinBytes = 1024;
+    EXPECT_TRUE(failureOf(client, request).startsWith(QStringLiteral("No answer within 0.4 s (%1)").arg(request.url)));
+    request.url = server.url("/steady");
+    EXPECT_EQ(fetch(client, request).body.size(), 4000);
+}
+
+namespace {
+
+bool unreserved(char c)
+{
+    return std::isalnum(uchar(c)) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+QString strict(const QString &v, bool lower = false)
+{
+    QString out;
+    for (const char c : v.toUtf8())
+        out += unreserved(c) ? QString(QLatin1Char(c)) : QStringLiteral("%%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+    if (!lower)
+        for (qsizetype i = 0; i < out.size(); ++i)
+            if (out[i] == u'%')
+                out.replace(i + 1, 2, out.mid(i + 1, 2).toUpper());
+    return out;
+}
+
+// Strict encoding with some characters left as they are.
+QString partly(const QString &v, const QString &raw)
+{
+    QString out;
+    for (const QChar c : v)
+        out += raw.contains(c) || (c.unicode() < 0x80 && unreserved(char(c.unicode()))) ? QString(c) : strict(QString(c));
+    return out;
+}
+
+QString formEncoded(const QString &v, bool lower = false)
+{
+    return strict(v, lower).replace("%20", "+");
+}
+
+} // namespace
+
+// The configured account's user name and password are masked wherever a URL carries them: user
+// info, path segments (stream, playlist and guide forms), query and fragment values under any
+// name, in every way they may be written.
+TEST(RedactUrl, MasksTheAccountInEveryPlaceAndForm)
+{
+    const QString user = QString::fromUtf8("Zo\xC3\xAB_42");
+    const QString pass = QString::fromUtf8("Pa$$ w/rd+\xC3\xA9");
+    struct Form {
+        const char *name;
+        std::function<QString(const QString &)> write;
+    };
+    const Form forms[] = {
+        {"raw", [](const QString &v) { return v; }},
+        {"percent-encoded", [](const QString &v) { return strict(v); }},
+        {"lower-case hex", [](const QString &v) { return strict(v, true); }},
+        {"mixed-case hex", [](const QString &v) {
+             QString s = strict(v);
+             for (qsizetype i = 0, n = 0; i < s.size(); ++i)
+                 if (s[i] == u'%' && ++n % 2 == 0)
+                     s.replace(i + 1, 2, s.mid(i + 1, 2).toLower());
+             return s;
+         }},
+        {"partly encoded", [](const QString &v) { return partly(v, "$+"); }},
+        {"partly, slash raw", [](const QString &v) { return partly(v, "$+/"); }},
+        {"double-encoded", [](const QString &v) { return strict(strict(v)); }},
+        {"form-encoded", [](const QString &v) { return formEncoded(v); }},
+        {"form-encoded, lower hex", [](const QString &v) { return formEncoded(v, true); }},
+        {"Latin-1 bytes", [](const QString &v) {
+             QString out;
+             for (const char c : v.toLatin1())
+                 out += unreserved(c) ? QString(QLatin1Char(c)) : QStringLiteral("%%1").arg(uchar(c), 2, 16, QLatin1Char('0')).toUpper();
+             return out;
+         }},
+        {"every byte encoded", [](const QString &v) {
+             QString out;
+             for (const char c : v.toUtf8())
+                 out += QStringLiteral("%%1").arg(uchar(c), 2, 16, QLatin1Char('0')).toUpper();
+             return out;
+         }},
+        {"as the app puts it in a query", [](const QString &v) { return encodeCredentialForQuery(v); }},
+        {"non-ASCII raw", [](const QString &v) { return partly(v, QString::fromUtf8("\xC3\xA9\xC3\xAB")); }},
+        {"form-encoded, then encoded again", [](const QString &v) { return strict(formEncoded(v)); }},
+    };
+    struct Shape {
+        const char *name;
+        QString url;      // USER and PASS stand for the written forms
+        QString redacted;
+        bool slashes = true; // whether a form with a raw "/" can stand there
+    };
+    const Shape shapes[] = {
+        {"user info", "http://USER:PASS@h.example/list.m3u", "http://***@h.example/list.m3u", false},
+        {"stream path", "http://h.example:8080/live/USER/PASS/101.ts", "http://h.example:8080/live/***/***/101.ts"},
+        {"bare stream path", "http://h.example:8080/USER/PASS/101.ts", "http://h.example:8080/***/***/101.ts"},
+        {"playlist path", "http://h.example/playlist/USER/PASS/m3u_plus", "http://h.example/playlist/***/***/m3u_plus"},
+        {"guide path", "http://h.example/xmltv/USER/PASS", "http://h.example/xmltv/***/***"},
+        {"query", "http://h.example/get.php?username=USER&password=PASS&type=m3u_plus",
+         "http://h.example/get.php?username=***&password=***&type=m3u_plus"},
+        {"query, other names", "http://h.example/api?acct=USER&pw=PASS&x=1", "http://h.example/api?acct=***&pw=***&x=1"},
+        {"fragment", "http://h.example/list.m3u#username=USER&password=PASS", "http://h.example/list.m3u#username=***&password=***"},
+        {"fragment, other names", "http://h.example/list.m3u#a=USER&b=PASS", "http://h.example/list.m3u#a=***&b=***"},
+    };
+    forgetRememberedCredentials();
+    rememberAccountCredentials(user, pass);
+    for (const Form &form : forms) {
+        const QString u = form.write(user);
+        const QString p = form.write(pass);
+        for (const Shape &shape : shapes) {
+            if (!shape.slashes && p.contains(u'/') && p != pass)
+                continue; // a raw "/" would end the authority: no URL carries it so
+            SCOPED_TRACE(std::string(form.name) + " in " + shape.name + ": " + p.toStdString());
+            QString url = shape.url;
+            url.replace("USER", u).replace("PASS", p);
+            const QString text = QStringLiteral("Failed to open %1.").arg(url);
+            EXPECT_EQ(redactUrl(text).toStdString(), QStringLiteral("Failed to open %1.").arg(shape.redacted).toStdString());
+        }
+    }
     forgetRememberedCredentials();
 }

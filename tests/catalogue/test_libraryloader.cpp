@@ -3,6 +3,7 @@
 #include "libraryloader.h"
 
 #include "futurewait.h"
+#include "redaction.h"
 #include "testhttpserver.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -257,6 +259,31 @@ TEST_F(M3uRoad, FailuresKeepThePreviousCache)
     EXPECT_FALSE(refused.error.contains("secret"));
 }
 
+// A downloaded playlist that gives no entry at all (names without stream URLs, here two hundred
+// thousand of them) fails and leaves a cache that gives entries in place, also through the
+// m3u_plus variant, after which the plain URL is tried.
+TEST_F(M3uRoad, APlaylistWithoutEntriesKeepsTheCache)
+{
+    QByteArray names = "#EXTM3U\n";
+    for (int i = 0; i < 200000; ++i)
+        names += "#EXTINF:-1,Name " + QByteArray::number(i) + "\n";
+    server.route("/names.m3u", TestHttpResponse::make(200, names));
+    server.route("/get.php", [names](const TestHttpRequest &) { return TestHttpResponse::make(200, names); });
+    QDir().mkpath(cacheDir);
+    for (const QString &url : {server.url("/names.m3u"), server.url("/get.php?username=u&password=p&type=m3u")}) {
+        SCOPED_TRACE(url.toStdString());
+        server.clearRequests();
+        writeFile(cacheFile(url), playlistOf(3));
+        const LoadRun run = runLoad(url, true, cacheDir);
+        EXPECT_EQ(run.error, "The server did not send a playlist.");
+        EXPECT_EQ(readFile(cacheFile(url)), playlistOf(3));
+        const LoadRun cached = runLoad(url, false, cacheDir);
+        ASSERT_TRUE(cached.library) << cached.error.toStdString();
+        EXPECT_EQ(cached.library->live.size(), 3);
+    }
+    EXPECT_EQ(server.requestCount("/get.php"), 2); // the variant, then the plain URL
+}
+
 TEST_F(M3uRoad, ANewerLoadSupersedesTheOlder)
 {
     TestHttpResponse slow = TestHttpResponse::make(200, playlistOf(5));
@@ -286,7 +313,7 @@ TEST_F(M3uRoad, ANewerLoadStopsTheOlderDownload)
     server.route("/fast.m3u", TestHttpResponse::make(200, playlistOf(1)));
     const QString slowUrl = server.url("/endless.m3u");
     QFuture<PlaylistLibrary> older = loadM3uLibrary(slowUrl, true, {}, cacheDir);
-    const QString olderTemp = cacheFile(slowUrl) + ".downloading";
+    const QString olderTemp = cacheFile(slowUrl) + ".new.downloading";
     QElapsedTimer clock;
     clock.start();
     while (!QFile::exists(olderTemp) && clock.elapsed() < 10000)
@@ -354,4 +381,53 @@ TEST_F(M3uRoad, GuideFetchingAndItsCache)
     // A failed download gives the empty guide, even with a usable cache file of another run.
     server.route("/epg.xml", TestHttpResponse::make(404, "gone"));
     EXPECT_EQ(runFetchGuide(url, true, cacheDir), emptyGuide());
+}
+
+namespace {
+
+QStringList s_log;
+void keepLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    s_log.append(text);
+}
+
+} // namespace
+
+// A configured source that carries its account anywhere in its URL (path, query, fragment, user
+// info) never shows it: not in the load's error text, not in the guide's log line.
+TEST_F(M3uRoad, FailuresNeverShowTheAccount)
+{
+    const QString refused = TestHttpServer::refusedUrl("/").chopped(1);
+    const QString user = QStringLiteral("acct77");
+    const QString pass = QStringLiteral("pa ss/w%rd");
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(pass));
+    const QStringList sources = {
+        refused + "/playlist/" + user + "/" + encoded + "/m3u_plus",
+        refused + "/get.php?username=" + user + "&password=" + encoded + "&type=m3u_plus",
+        refused + "/list.m3u#username=" + user + "&password=" + encoded,
+        refused.left(7) + user + ":" + encoded + "@" + refused.mid(7) + "/list.m3u",
+    };
+    for (const QString &source : sources) {
+        SCOPED_TRACE(source.toStdString());
+        forgetRememberedCredentials();
+        const LoadRun run = runLoad(source, true, cacheDir);
+        EXPECT_TRUE(run.error.contains("***")) << run.error.toStdString();
+        for (const QString &secret : {user, pass, encoded, QString("w%rd"), QString("w%25rd")})
+            EXPECT_FALSE(run.error.contains(secret)) << run.error.toStdString();
+    }
+    // A guide URL with the account in its path, and stream URLs of its own account in the log.
+    forgetRememberedCredentials();
+    s_log.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
+    QFuture<GuidePtr> guide = fetchGuide(refused + "/xmltv/" + user + "/" + encoded, true, cacheDir);
+    const bool answered = waitForFuture(guide);
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(answered);
+    ASSERT_FALSE(s_log.isEmpty());
+    for (const QString &line : std::as_const(s_log)) {
+        EXPECT_FALSE(line.contains(user) || line.contains(encoded)) << line.toStdString();
+        EXPECT_TRUE(line.contains("/xmltv/***/***")) << line.toStdString();
+    }
+    EXPECT_EQ(redactUrl(refused + "/" + user + "/" + encoded + "/101.ts"), refused + "/***/***/101.ts");
+    forgetRememberedCredentials();
 }

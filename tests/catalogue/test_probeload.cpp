@@ -105,3 +105,25 @@ TEST(ProbeLoad, UsesTheProgramsCacheFolder)
     EXPECT_EQ(lines.last()["live"], 1);
     EXPECT_TRUE(QFileInfo::exists(home.filePath("cache/Zelvani/ZelvaniPlayer/" + zelvani::playlistCacheFileName(url))));
 }
+
+// The probe's output never shows the account of the source it loads, wherever the URL carries
+// it: here in the path of a playlist and of its guide, on a host that refuses the connection.
+TEST(ProbeLoad, OutputNeverShowsTheAccount)
+{
+    if (!QFileInfo::exists(probePath()))
+        GTEST_SKIP() << "zelvani-probe not built";
+    TestHttpServer host;
+    host.route("/playlist/acct77/s3cr%2Ft/m3u_plus", TestHttpResponse::make(500, "down"));
+    const QString refused = TestHttpServer::refusedUrl("/").chopped(1);
+    QTemporaryDir dir;
+    for (const QString &url : {refused + "/playlist/acct77/s3cr%2Ft/m3u_plus", host.url("/playlist/acct77/s3cr%2Ft/m3u_plus")}) {
+        SCOPED_TRACE(url.toStdString());
+        QProcess probe;
+        probe.start(probePath(), {"load", url, "--guide", refused + "/xmltv/acct77/s3cr%2Ft", "--cache-dir", dir.path()});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        const QString output = QString::fromUtf8(probe.readAllStandardOutput() + probe.readAllStandardError());
+        EXPECT_TRUE(output.contains("\"error\"")) << output.toStdString();
+        EXPECT_FALSE(output.contains("acct77")) << output.toStdString();
+        EXPECT_FALSE(output.contains("s3cr")) << output.toStdString();
+    }
+}

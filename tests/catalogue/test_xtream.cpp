@@ -97,7 +97,7 @@ struct XtreamRun {
     QString error;
 };
 
-XtreamRun loadXtream(const XtreamClient &client, bool force, const QString &cacheDir)
+XtreamRun loadXtream(const XtreamClient &client, bool force, const QString &cacheDir, int waitMs = 20000)
 {
     XtreamRun run;
     QFuture<PlaylistLibrary> future = client.loadXtreamLibrary(
@@ -106,7 +106,11 @@ XtreamRun loadXtream(const XtreamClient &client, bool force, const QString &cach
             run.reports.append(p.stage + u'|' + p.message + u'|' + QString::number(p.fraction.value_or(-1)));
         },
         cacheDir);
-    EXPECT_TRUE(waitForFuture(future));
+    if (!waitForFuture(future, waitMs)) {
+        ADD_FAILURE() << "the load did not end";
+        run.error = "<no answer>";
+        return run;
+    }
     run.error = futureErrorMessage(future);
     if (run.error.isEmpty())
         run.library = future.result();
@@ -421,6 +425,26 @@ TEST_F(XtreamRoad, OnlyAListReplacesACachedList)
     ASSERT_TRUE(cached.library);
     EXPECT_EQ(cached.library->live.size(), 3);
     EXPECT_EQ(cached.library->live[0].group, "UK & Ireland");
+}
+
+// One list file is capped at 1 GiB: an answer that runs past it (here a list that a megabyte of
+// gzip spreads over 1.06 GiB) is not stored, and the cached list stays.
+TEST_F(XtreamRoad, AListPastOneGibibyteIsNotStored)
+{
+    ASSERT_TRUE(loadXtream(client(), false, cacheDir).library);
+    const QByteArray cachedLive = readAll(cacheFile("live_streams.json"));
+    const QByteArray blanks = TestHttpServer::gzipBytes(QByteArray(64 << 20, ' ')); // gzip members follow each other
+    QByteArray body = TestHttpServer::gzipBytes("[");
+    for (int i = 0; i < 17; ++i)
+        body += blanks;
+    body += TestHttpServer::gzipBytes(R"({"stream_id":9,"name":"Late"}])");
+    panel.set("get_live_streams", TestHttpResponse::make(200, body, "application/json").withHeader("Content-Encoding", "gzip"));
+    // A loaded machine writes the gibibyte slowly; the load still ends within its lists' time-outs.
+    const XtreamRun run = loadXtream(client(), true, cacheDir, 120000);
+    ASSERT_TRUE(run.library) << run.error.toStdString();
+    EXPECT_EQ(run.library->live.size(), 3);
+    EXPECT_EQ(readAll(cacheFile("live_streams.json")), cachedLive);
+    EXPECT_TRUE(QDir(QFileInfo(cacheFile("auth.json")).path()).entryList({"*.part"}).isEmpty());
 }
 
 // Lists go into their files as they arrive, like the playlist, instead of growing in memory.

@@ -5,6 +5,7 @@
 #include "fakeengine.h"
 #include "futurewait.h"
 #include "mpvengine.h"
+#include "redaction.h"
 #include "streamfixtures.h"
 #include "testhttpserver.h"
 
@@ -174,25 +175,42 @@ TEST(MpvEngine, MissingStreamFailsItsOpenReportsOneErrorAndLogsNoPassword)
 {
     TestHttpServer server;
     auto engine = startedPlayerEngine();
-    QSignalSpy errors(engine.get(), &MediaEngine::errorOccurred);
-    capturedLog.clear();
-    QtMessageHandler previous = qInstallMessageHandler(captureMessage);
-    // An Xtream stream address: the password is the path's second segment.
-    const QFuture<void> open = engine->open(server.url(QStringLiteral("/live/viewer/s3cretpw/77.ts")), userAgent);
-    const bool finished = waitForFuture(open, 20000);
-    QTest::qWait(200);
-    qInstallMessageHandler(previous);
-    ASSERT_TRUE(finished);
-    EXPECT_FALSE(futureErrorMessage(open).isEmpty());
-    EXPECT_EQ(errors.count(), 1);
-    EXPECT_GE(server.requestCount(QStringLiteral("/live/viewer/s3cretpw/77.ts")), 1);
-    ASSERT_FALSE(capturedLog.isEmpty());
-    bool redactedAddress = false;
-    for (const QString &line : std::as_const(capturedLog)) {
-        EXPECT_FALSE(line.contains(QLatin1String("s3cretpw"))) << line.toStdString();
-        redactedAddress |= line.contains(QLatin1String("/live/***/***/77.ts"));
+    struct Case {
+        QString path;
+        QString redacted;
+        QString source; // the configured playlist URL, when the account comes from there
+    };
+    const Case cases[] = {
+        // An Xtream stream address: the password is the path's second segment.
+        {"/live/viewer/s3cretpw/77.ts", "/live/***/***/77.ts", {}},
+        // A bare stream address of a playlist whose URL carries the account in its path.
+        {"/viewer/s3cretpw/78.ts", "/***/***/78.ts", "http://panel.example/playlist/viewer/s3cretpw/m3u_plus"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        forgetRememberedCredentials();
+        if (!c.source.isEmpty())
+            rememberCredentialsOfUrl(c.source);
+        QSignalSpy errors(engine.get(), &MediaEngine::errorOccurred);
+        capturedLog.clear();
+        QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+        const QFuture<void> open = engine->open(server.url(c.path), userAgent);
+        const bool finished = waitForFuture(open, 20000);
+        QTest::qWait(200);
+        qInstallMessageHandler(previous);
+        ASSERT_TRUE(finished);
+        EXPECT_FALSE(futureErrorMessage(open).isEmpty());
+        EXPECT_EQ(errors.count(), 1);
+        EXPECT_GE(server.requestCount(c.path), 1);
+        ASSERT_FALSE(capturedLog.isEmpty());
+        bool redactedAddress = false;
+        for (const QString &line : std::as_const(capturedLog)) {
+            EXPECT_FALSE(line.contains(QLatin1String("s3cretpw"))) << line.toStdString();
+            redactedAddress |= line.contains(c.redacted);
+        }
+        EXPECT_TRUE(redactedAddress) << capturedLog.join('\n').toStdString();
     }
-    EXPECT_TRUE(redactedAddress) << capturedLog.join('\n').toStdString();
+    forgetRememberedCredentials();
 }
 
 TEST(MpvEngine, StaleEventsOfAReplacedStreamAreDropped)

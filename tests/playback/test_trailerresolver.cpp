@@ -265,6 +265,14 @@ TEST_F(TrailerResolverTest, ProbesCountOnlyASuccessfulStatus)
         ASSERT_TRUE(waitForFuture(f));
         EXPECT_EQ(f.result(), c.reachable) << c.url.toStdString();
     }
+    // A probe sends no header of its own: only the transport's Host and Connection (no
+    // User-Agent, no Accept-Encoding).
+    for (const TestHttpRequest &request : server.requests()) {
+        QList<QByteArray> names;
+        for (const auto &h : request.headers)
+            names.append(h.first);
+        EXPECT_EQ(names, (QList<QByteArray>{"Host", "Connection"})) << request.target.toStdString();
+    }
 
     const auto probe = [](const TrailerStreamCandidate &c) {
         QFuture<bool> f = TrailerResolver::probeTrailerCandidate(c);

@@ -243,6 +243,12 @@ TEST(DirectionalFocus, PicksTheNearestControlThatWay)
     EXPECT_EQ(pickInDirection(back, {{16, 900, 136, 248}, {220, 400, 170, 44}}, FocusDirection::Down), 1);
     // A control that starts above the one it is measured from does not lie below it.
     EXPECT_EQ(pickInDirection({100, 100, 50, 40}, {{100, 90, 50, 80}}, FocusDirection::Down), -1);
+    // The last card of a row and a card of the row below that starts under it and reaches
+    // further right: Right has nowhere to go; Down finds it.
+    const QRectF lastCard(1190, 233, 152, 274);
+    const QRectF below(1240, 584, 152, 274);
+    EXPECT_EQ(pickInDirection(lastCard, {below}, FocusDirection::Right), -1);
+    EXPECT_EQ(pickInDirection(lastCard, {below}, FocusDirection::Down), 0);
 }
 
 TEST(DirectionalFocus, MovesBetweenVisibleTabFocusableItems)

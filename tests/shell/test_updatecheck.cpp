@@ -163,8 +163,13 @@ TEST(FetchUpdateManifest, AsksWithExactHeadersAndReadsTheAnswer)
     const auto request = server.lastRequest("/api/player/version.php");
     ASSERT_TRUE(request);
     EXPECT_EQ(request->target, "/api/player/version.php");
-    EXPECT_EQ(request->header("Accept"), "application/json");
-    EXPECT_EQ(request->header("User-Agent"), "ZelvaniPlayer/1.2");
+    // Exactly the two headers, beside the transport's Host and Connection: no Accept-Encoding,
+    // Accept-Language or anything else of the client's.
+    EXPECT_EQ(request->headers,
+              (TestHttpHeaders{{"Host", QStringLiteral("127.0.0.1:%1").arg(server.port()).toUtf8()},
+                               {"Accept", "application/json"},
+                               {"User-Agent", "ZelvaniPlayer/1.2"},
+                               {"Connection", "close"}}));
 }
 
 TEST(FetchUpdateManifest, EachFailureKeepsItsText)

@@ -8,6 +8,10 @@
 #include <QHostAddress>
 #include <QMutex>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -71,6 +75,26 @@ QByteArray contentTypeFor(const QString &fileName)
         return "application/gzip";
     return "application/octet-stream";
 }
+
+// A self-signed certificate for 127.0.0.1, 127.0.0.2 and localhost, valid from 2000 to 2100.
+constexpr char kTestCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBoTCCAUegAwIBAgIBATAKBggqhkjOPQQDAjAmMSQwIgYDVQQDDBtaZWx2YW5p
+UGxheWVyIGxvb3BiYWNrIHRlc3QwIBcNMDAwMTAxMDAwMDAwWhgPMjEwMDAxMDEw
+MDAwMDBaMCYxJDAiBgNVBAMMG1plbHZhbmlQbGF5ZXIgbG9vcGJhY2sgdGVzdDBZ
+MBMGByqGSM49AgEGCCqGSM49AwEHA0IABKJFgRSq5EnOOpkRJ/MofE65ADzdnuU+
+pZPnxX2Ug4+kj8Nq2BlZSqkRpLKn0GmgMntFVghI54BZHTMRuhecsBOjZDBiMCAG
+A1UdEQQZMBeHBH8AAAGHBH8AAAKCCWxvY2FsaG9zdDAPBgNVHRMBAf8EBTADAQH/
+MA4GA1UdDwEB/wQEAwIChDAdBgNVHQ4EFgQUxi3KKZoFdVdRpN0epNPo+FJe7Z4w
+CgYIKoZIzj0EAwIDSAAwRQIgfOxrjf/SKvKLm2fkpQKvlMkeN/SItVCtZiYOB+nM
++RICIQCTDh/Eu5Z6qb5GVanIksuWW6mn5khAIOyzV2GQymSvBQ==
+-----END CERTIFICATE-----
+)";
+constexpr char kTestKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg/cLBQaDK9K/jrjdX
+i4M4b91vdem9K18IwTBbEi7/k1KhRANCAASiRYEUquRJzjqZESfzKHxOuQA83Z7l
+PqWT58V9lIOPpI/DatgZWUqpEaSyp9BpoDJ7RVYISOeAWR0zEboXnLAT
+-----END PRIVATE KEY-----
+)";
 
 QString formDecode(QByteArray part)
 {
@@ -220,6 +244,7 @@ struct TestHttpServer::State {
     QList<TestHttpRequest> log;
     int total = 0; // requests seen since the last clear, under `mutex`
 
+    Options options;
     QThread thread;
     QObject *core = nullptr; // lives on `thread`
     QTcpServer *server = nullptr;
@@ -242,6 +267,7 @@ struct TestHttpServer::State {
     void readFrom(QTcpSocket *socket);
     void respond(QTcpSocket *socket, const TestHttpRequest &request, TestHttpResponse response);
     void sendNow(QTcpSocket *socket, bool headOnly, bool clientClose, TestHttpResponse response);
+    void sendRaw(QTcpSocket *socket, QList<TestHttpResponse::RawPiece> pieces);
 };
 
 namespace {
@@ -339,6 +365,10 @@ void TestHttpServer::State::sendNow(QTcpSocket *socket, bool headOnly, bool clie
         socket->deleteLater();
         return;
     }
+    if (!response.raw.isEmpty()) {
+        sendRaw(socket, response.raw);
+        return;
+    }
     QByteArray body = response.body;
     if (response.gzip != TestHttpResponse::Gzip::None)
         body = gzipBytes(body);
@@ -416,10 +446,31 @@ void TestHttpServer::State::sendNow(QTcpSocket *socket, bool headOnly, bool clie
     timer->start(response.trickleMs);
 }
 
+void TestHttpServer::State::sendRaw(QTcpSocket *socket, QList<TestHttpResponse::RawPiece> pieces)
+{
+    while (!pieces.isEmpty() && pieces.first().pauseMs <= 0) {
+        socket->write(pieces.takeFirst().bytes);
+    }
+    if (pieces.isEmpty()) {
+        socket->disconnectFromHost();
+        return;
+    }
+    const int pause = pieces.first().pauseMs;
+    pieces.first().pauseMs = 0;
+    QPointer<QTcpSocket> guard(socket);
+    QTimer::singleShot(pause, socket, [this, guard, pieces] {
+        if (guard)
+            sendRaw(guard, pieces);
+    });
+}
+
 // ---- the public face ----
 
-TestHttpServer::TestHttpServer() : d(std::make_unique<State>())
+TestHttpServer::TestHttpServer() : TestHttpServer(Options{}) {}
+
+TestHttpServer::TestHttpServer(Options options) : d(std::make_unique<State>())
 {
+    d->options = std::move(options);
     d->thread.setObjectName(QStringLiteral("TestHttpServer"));
     d->thread.start();
     d->core = new QObject;
@@ -427,9 +478,20 @@ TestHttpServer::TestHttpServer() : d(std::make_unique<State>())
     QMetaObject::invokeMethod(
         d->core,
         [this] {
-            d->server = new QTcpServer(d->core);
-            QObject::connect(d->server, &QTcpServer::newConnection, d->core, [this] { d->accept(); });
-            if (d->server->listen(QHostAddress::LocalHost, 0))
+            if (d->options.tls) {
+                auto *server = new QSslServer(d->core);
+                QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+                config.setLocalCertificate(QSslCertificate(QByteArray(kTestCertificate)));
+                config.setPrivateKey(QSslKey(QByteArray(kTestKey), QSsl::Ec));
+                config.setPeerVerifyMode(QSslSocket::VerifyNone);
+                server->setSslConfiguration(config);
+                d->server = server;
+            } else {
+                d->server = new QTcpServer(d->core);
+            }
+            // A TLS connection is pending once its handshake is over.
+            QObject::connect(d->server, &QTcpServer::pendingConnectionAvailable, d->core, [this] { d->accept(); });
+            if (d->server->listen(QHostAddress(d->options.address), 0))
                 d->port = d->server->serverPort();
         },
         Qt::BlockingQueuedConnection);
@@ -450,7 +512,14 @@ quint16 TestHttpServer::port() const
 
 QString TestHttpServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(d->port);
+    return QStringLiteral("%1://%2:%3").arg(d->options.tls ? "https" : "http", d->options.address).arg(d->port);
+}
+
+void TestHttpServer::trustTestCertificate()
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.addCaCertificate(QSslCertificate(QByteArray(kTestCertificate)));
+    QSslConfiguration::setDefaultConfiguration(config);
 }
 
 QString TestHttpServer::url(const QString &pathAndQuery) const

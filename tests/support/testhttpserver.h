@@ -1,8 +1,10 @@
 #pragma once
 
-// A loopback HTTP/1.1 server for tests. It listens on 127.0.0.1 with a port the OS picks and runs
-// on its own thread, so a test may block on a future while the server answers. Handlers therefore
-// run on the server thread: keep what they capture thread-safe (atomics, or fixed data).
+// A loopback HTTP/1.1 server for tests. It listens on 127.0.0.1 (or another loopback address) with
+// a port the OS picks and runs on its own thread, so a test may block on a future while the server
+// answers. Handlers therefore run on the server thread: keep what they capture thread-safe
+// (atomics, or fixed data). With `tls` it speaks https with a certificate of its own, which
+// trustTestCertificate() makes the process's clients accept.
 
 #include <QByteArray>
 #include <QList>
@@ -35,6 +37,11 @@ struct TestHttpRequest {
 
 struct TestHttpResponse {
     enum class Gzip { None, WithHeader, WithoutHeader };
+    // Bytes sent exactly as they are, after a pause of their own.
+    struct RawPiece {
+        QByteArray bytes;
+        int pauseMs = 0;
+    };
     enum class Framing { ContentLength, Chunked, UntilClose };
 
     int status = 200;
@@ -50,6 +57,9 @@ struct TestHttpResponse {
     bool closeAfter = false;       // "Connection: close" and close once sent
     Gzip gzip = Gzip::None;        // compress the body, with or without "Content-Encoding: gzip"
     Framing framing = Framing::ContentLength;
+    // When not empty, the whole answer: these pieces go out as they are (no head or framing of
+    // the server's), then the connection closes. For hostile and malformed answers.
+    QList<RawPiece> raw;
 
     static TestHttpResponse make(int status, QByteArray body, QByteArray contentType = "text/plain");
     static TestHttpResponse json(QByteArray body, int status = 200);
@@ -60,14 +70,19 @@ class TestHttpServer
 {
 public:
     using Handler = std::function<TestHttpResponse(const TestHttpRequest &)>;
+    struct Options {
+        QString address = QStringLiteral("127.0.0.1");
+        bool tls = false;
+    };
 
     TestHttpServer();
+    explicit TestHttpServer(Options options);
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer &) = delete;
     TestHttpServer &operator=(const TestHttpServer &) = delete;
 
     quint16 port() const;
-    QString baseUrl() const; // "http://127.0.0.1:PORT"
+    QString baseUrl() const; // "http://127.0.0.1:PORT" ("https://" with tls)
     // The full URL of a path (may hold a query): url("/get.php?x=1").
     QString url(const QString &pathAndQuery) const;
 
@@ -97,6 +112,8 @@ public:
     // (or an unreadable) Range header.
     static TestHttpResponse rangeResponse(const TestHttpRequest &request, TestHttpResponse full);
     static QByteArray gzipBytes(const QByteArray &data);
+    // Clients of this process created from now on accept the tls servers' certificate.
+    static void trustTestCertificate();
 
 private:
     struct State;

@@ -6,6 +6,7 @@
 #include "xtreamclient.h"
 #include "xtreamlibrary.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -23,13 +24,16 @@ const QDateTime &now()
     return time;
 }
 
-// A file of this process's own scratch folder holding `bytes`.
+// A file of this process's own scratch folder holding `bytes`: in memory (/dev/shm) where there
+// is such a place, since every input is written and read back.
 QString scratchFile(const QString &name, QByteArrayView bytes)
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/zelvani-fuzz-XXXXXX")
+                                                                      : QDir::tempPath() + QStringLiteral("/zelvani-fuzz-XXXXXX"));
     const QString path = dir.filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes.data(), bytes.size()) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
+        || file.write(bytes.data(), bytes.size()) != bytes.size())
         std::abort(); // the machine, not the input
     return path;
 }

@@ -119,6 +119,10 @@ int pickInDirection(const QRectF &from, const QList<QRectF> &candidates, FocusDi
         const QRectF &c = candidates[i];
         if (!reachesPast(from, c, direction))
             continue;
+        // Off to the side, only what lies wholly beyond counts: a card of the next row that the
+        // last card of this row overlaps is below it, not beside it.
+        if (!inBeam(from, c, direction) && !whollyBeyond(from, c, direction))
+            continue;
         if (best < 0) {
             best = i;
             continue;

@@ -20,8 +20,9 @@ bool isForward(FocusDirection d);
 bool whollyBeyond(const QRectF &src, const QRectF &dest, FocusDirection d);
 
 // Index of the candidate nearest to `from` in `direction`, or -1 when none lies that way. A
-// candidate must reach past `from` that way; those overlapping `from` across the direction win
-// over the others unless, moving up or down, one of the others ends before them.
+// candidate must reach past `from` that way, and one that does not overlap `from` across the
+// direction must lie wholly beyond it; those overlapping `from` across the direction win over the
+// others unless, moving up or down, one of the others ends before them.
 int pickInDirection(const QRectF &from, const QList<QRectF> &candidates, FocusDirection direction);
 
 } // namespace zelvani

@@ -169,6 +169,7 @@ bool moveFocus(QQuickItem *from, FocusDirection direction)
     if (!from || !from->window())
         return false;
     QQuickWindow *window = from->window();
+    settleScrolls(from);
     QQuickItem *root = searchRoot(from, window);
     // Innermost first: each focus group around `from`, then the popup, fence or window.
     QList<QQuickItem *> levels;

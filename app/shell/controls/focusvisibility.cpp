@@ -226,6 +226,22 @@ void animateScroll(QQuickItem *flickable, bool vertical, qreal to, int durationM
         focusScroll(flickable, vertical, true)->run(to, durationMs, owner);
 }
 
+void settleScrolls(const QQuickItem *item)
+{
+    for (QQuickItem *flickable = enclosingFlickable(item); flickable; flickable = enclosingFlickable(flickable)) {
+        for (const bool vertical : {true, false}) {
+            FocusScroll *animation = focusScroll(flickable, vertical, false);
+            if (!animation || animation->state() != QAbstractAnimation::Running)
+                continue;
+            const qreal to = animation->endValue().toReal();
+            animation->stop();
+            const ScrollRange range = scrollRange(flickable, vertical);
+            flickable->setProperty(range.position, std::clamp(to, range.low, range.high));
+            flickable->ensurePolished();
+        }
+    }
+}
+
 void stopScroll(QQuickItem *flickable)
 {
     for (const bool vertical : {true, false})

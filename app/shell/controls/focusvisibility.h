@@ -51,6 +51,10 @@ ScrollRange scrollRange(const QQuickItem *flickable, bool vertical);
 // or goes or the content shrinks below the target, so quick keys or a list rebuilt under the
 // focus never leave a view drifting to an older target.
 void animateScroll(QQuickItem *flickable, bool vertical, qreal to, int durationMs, QQuickItem *owner);
+// Puts the views around `item` where their running animations of animateScroll were going: a
+// key pressed while a view still moves is measured against where the view comes to rest, so
+// that a quick Right at the end of a row does not see the next row's cards beside it.
+void settleScrolls(const QQuickItem *item);
 // Stops the animations of animateScroll on `flickable`.
 void stopScroll(QQuickItem *flickable);
 
