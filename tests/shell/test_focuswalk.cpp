@@ -366,7 +366,7 @@ protected:
     {
         check(after);
         if (QQuickItem *f = app.focused()) {
-            lastSeen.insert(controlKey(f), f);
+            see(f);
             if (controlKeys.contains(controlKey(f)))
                 reached.insert(controlKey(f));
         }
@@ -418,7 +418,32 @@ protected:
         for (QQuickItem *item : found)
             if (isFocusCandidate(item) || revealItem(item))
                 return item;
-        return nullptr;
+        // A list that scrolled it away has dropped its row: brought back by its place.
+        const auto place = places.constFind(key);
+        if (place == places.constEnd() || !place->first)
+            return nullptr;
+        QQuickItem *view = place->first;
+        stopScroll(view);
+        QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, place->second), Q_ARG(int, 4 /* Contain */));
+        view->ensurePolished();
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, place->second));
+        if (!row)
+            return nullptr;
+        if (row->activeFocusOnTab() && controlKey(row) == key)
+            return row;
+        found.clear();
+        collectByKey(row, key, found);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    // Where a control was last seen, and its row's place when it sits in a list.
+    void see(QQuickItem *control)
+    {
+        const QString key = controlKey(control);
+        lastSeen.insert(key, control);
+        if (const ListPlace place = listPlaceOf(control); place.view && !place.repeater)
+            places.insert(key, {place.view, place.index});
     }
 
     QStringList unreached() const
@@ -438,6 +463,7 @@ protected:
     QList<QQuickItem *> changes;
     QMetaObject::Connection watchChanges;
     QHash<QString, QPointer<QQuickItem>> lastSeen;
+    QHash<QString, std::pair<QPointer<QQuickItem>, int>> places;
     QList<QPointer<QQuickItem>> controls;
     QStringList controlKeys;
     QSet<QString> reached;
@@ -469,7 +495,7 @@ TEST_P(FocusWalk, EveryKeyLandsOnAShownControlOfTheScreen)
                 continue;
             controls << control;
             controlKeys << controlKey(control);
-            lastSeen.insert(controlKey(control), control);
+            see(control);
         }
     ASSERT_FALSE(controls.isEmpty());
     reached.insert(controlKey(first));
