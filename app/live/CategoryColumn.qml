@@ -8,6 +8,8 @@ import Zelvani.Live
 ColumnLayout {
     id: column
     required property LiveTvScreenState live
+    // No category rows yet while the screen's first channels are put on screen.
+    property bool held: false
     signal newFilterRequested()
 
     spacing: 8
@@ -61,7 +63,7 @@ ColumnLayout {
         Layout.fillHeight: true
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: column.live.categoryColumn
+        model: column.held ? null : column.live.categoryColumn
         reuseItems: true
         // Rows are cheap to make on the way: building few ahead keeps a new library's first frame short.
         cacheBuffer: 38

@@ -93,6 +93,46 @@ FocusScope {
             screen.channelPageUp = false
     }
 
+    // Until the first channels are listed, a row, header and chip of every kind is drawn once out
+    // of sight (LiveWarmUp), so that the first screenful finds its fonts and drawing ready. It goes
+    // once every part is shown, not in the stall of the first channels.
+    Loader {
+        id: warmUp
+        active: screen.partsShown < 3
+        y: -10000
+        sourceComponent: LiveWarmUp { live: screen.live; flagCodes: ["GB", "US", "FR", "DE", "SA", "IN"] }
+    }
+    // The first channels are put on screen a part at a time: the rows, then the region chips,
+    // then the category list, each two drawn frames (at most 100 ms) after the one before, so that
+    // no part waits for another's first drawing. Later libraries find every part built.
+    property int partsShown: 0 // 0: no channels yet; 1: rows; 2: and chips; 3: everything
+    property int framesSincePart: 0
+    function showNextPart() {
+        screen.partsShown += 1
+        screen.framesSincePart = 0
+        if (screen.partsShown < 3)
+            partTimer.restart()
+    }
+    Connections {
+        target: live
+        function onPassCompleted() {
+            if (screen.partsShown === 0 && live.filteredCount > 0)
+                screen.showNextPart()
+        }
+    }
+    Connections {
+        target: screen.partsShown > 0 && screen.partsShown < 3 ? screen.Window.window : null
+        function onFrameSwapped() {
+            if (++screen.framesSincePart >= 2)
+                screen.showNextPart()
+        }
+    }
+    Timer {
+        id: partTimer
+        interval: 100
+        onTriggered: if (screen.partsShown > 0 && screen.partsShown < 3) screen.showNextPart()
+    }
+
     LiveToolbar {
         id: toolbar
         anchors.top: parent.top
@@ -118,6 +158,7 @@ FocusScope {
         width: parent.width - 28
         height: visible ? (screen.shortWindow ? 38 : 44) : 0
         live: live
+        held: screen.partsShown === 1
         onCountryPickerRequested: screen.showCountryPicker()
     }
 
@@ -140,6 +181,7 @@ FocusScope {
             width: body.columnWidth
             height: body.height - 10
             live: live
+            held: screen.partsShown === 1 || screen.partsShown === 2
             onNewFilterRequested: screen.showCustomFilterDialog()
         }
 

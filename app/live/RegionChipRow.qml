@@ -7,9 +7,11 @@ import Zelvani.Live
 ListView {
     id: chips
     required property LiveTvScreenState live
+    // No chips yet while the screen's first channels are put on screen.
+    property bool held: false
     signal countryPickerRequested()
 
-    readonly property var options: chips.live.regionOptions.slice(0, 14)
+    readonly property var options: chips.held ? [] : chips.live.regionOptions.slice(0, 14)
 
     // The arrows belong to the focus navigator, which moves only to rows in sight.
     keyNavigationEnabled: false
@@ -18,7 +20,7 @@ ListView {
     spacing: 6
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    model: chips.options.length + 2
+    model: chips.held ? 0 : chips.options.length + 2
     delegate: LiveChip {
         required property int index
         readonly property bool isAll: index === 0

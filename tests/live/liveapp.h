@@ -92,7 +92,11 @@ public:
         window->requestActivate();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return false;
-        return waitUntil([this] { return live() && live()->filteredCount() > 0 && !live()->indexing(); }, 20000);
+        // And every part of the tab shown: the first channels come a part at a time.
+        return waitUntil([this] {
+            return live() && live()->filteredCount() > 0 && !live()->indexing()
+                && item(QStringLiteral("liveTvScreen"))->property("partsShown").toInt() == 3;
+        }, 20000);
     }
 
     void resize(int width, int height)

@@ -292,7 +292,11 @@ public:
         window.requestActivate();
         if (!QTest::qWaitForWindowExposed(&window))
             return false;
-        if (!waitUntil([this] { return shell() && !shell()->loading() && live() && live()->filteredCount() > 0; }, 20000))
+        // Every part of the Live TV tab shown: the first channels come a part at a time.
+        if (!waitUntil([this] {
+                return shell() && !shell()->loading() && live() && live()->filteredCount() > 0
+                    && item(QStringLiteral("liveTvScreen"))->property("partsShown").toInt() == 3;
+            }, 20000))
             return false;
         settle(250); // the rail's width animation
         return true;
