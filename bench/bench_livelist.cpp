@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 
 Q_IMPORT_QML_PLUGIN(Zelvani_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Zelvani_PlaybackPlugin)
@@ -60,6 +61,15 @@ Window {
     }
     LiveTvScreen { objectName: "screen"; anchors.fill: parent; shell: shell; active: false }
 })";
+
+// CPU time of the calling thread in milliseconds: on a loaded machine a stall is also time the
+// thread waited for a processor, which this leaves out.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 double median(std::vector<double> values)
 {
@@ -153,13 +163,20 @@ int main(int argc, char **argv)
         ticker.setInterval(5);
         QElapsedTimer sinceTick;
         double longestGap = 0;
+        double cpuAtTick = 0;
+        double busiestGapCpu = 0; // the most the UI thread itself worked between two ticks
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, double(sinceTick.nsecsElapsed()) / 1e6);
+            const double gap = double(sinceTick.nsecsElapsed()) / 1e6;
+            const double cpu = threadCpuMs();
+            longestGap = std::max(longestGap, gap);
+            busiestGapCpu = std::max(busiestGapCpu, cpu - cpuAtTick);
+            cpuAtTick = cpu;
             sinceTick.restart();
         });
         QElapsedTimer arrival;
         arrival.start();
         sinceTick.start();
+        cpuAtTick = threadCpuMs();
         ticker.start();
         shell->setProperty("libraryValue", QVariant::fromValue(next));
         while (live->indexing() || live->result().index->library != next)
@@ -168,8 +185,8 @@ int main(int argc, char **argv)
         settle(500);
         ticker.stop();
         std::printf("%s: %d rows listed after %.1f ms (index built in the worker); longest UI stall %.1f ms "
-                    "(target: at most 50 ms)\n",
-                    what, live->filteredCount(), listedMs, longestGap);
+                    "(target: at most 50 ms), busiest stall %.1f ms of UI-thread CPU time\n",
+                    what, live->filteredCount(), listedMs, longestGap, busiestGapCpu);
     };
     arrive(library, "library arrives in the empty tab");
     arrive(bench::generateLiveLibrary(channelCount, 8, false), "library arrives again (reload)");
