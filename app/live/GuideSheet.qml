@@ -38,6 +38,7 @@ AppPopup {
 
         SheetHandle {
             id: handle
+            objectName: "guideHandle"
             width: parent.width
             sheet: sheet
         }

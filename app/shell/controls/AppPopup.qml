@@ -6,8 +6,9 @@ import Zelvani.Controls
 // The base of every sheet and dialog. It takes the focus when it opens and gives it back to the
 // control that had it when it closes; Tab and the arrows stay inside; Escape, Back and the game
 // pad's B close it; toolkit buttons inside act on Return, Enter and Select as on Space (the app's
-// own cards do that themselves). Content goes in as children; do not replace contentItem, which
-// carries the key handling.
+// own cards do that themselves). While it is open, nothing under it gets pointer input
+// (ModalPopups). Content goes in as children; do not replace contentItem, which carries the key
+// handling.
 Popup {
     id: popup
 
@@ -58,6 +59,8 @@ Popup {
     onAboutToShow: {
         const focused = popup.parent ? popup.parent.Window.activeFocusItem : null
         popup.returnFocusTo = focused
+        if (popup.modal)
+            ModalPopups.opened(scope.parent)
     }
     onOpened: {
         if (popup.initialFocusItem && popup.initialFocusItem.visible && popup.initialFocusItem.enabled) {
@@ -71,6 +74,7 @@ Popup {
             scope.forceActiveFocus(Qt.PopupFocusReason)
     }
     onClosed: {
+        ModalPopups.closed(scope.parent)
         let target = popup.returnFocusTo
         popup.returnFocusTo = null
         // A control that has faded out meanwhile (a player's overlay button) hands the focus to its
