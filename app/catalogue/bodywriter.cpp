@@ -256,7 +256,20 @@ struct BodyWriter::State : std::enable_shared_from_this<BodyWriter::State> {
                 queue.pop_front();
             }
             take(chunk);
+            if (options.pacer)
+                options.pacer->remove(chunk.size());
         }
+    }
+
+    // Called with the mutex held.
+    void dropQueue()
+    {
+        qint64 bytes = 0;
+        for (const QByteArray &chunk : queue)
+            bytes += chunk.size();
+        queue.clear();
+        if (options.pacer)
+            options.pacer->remove(bytes);
     }
 
     void fail(const QString &reason)
@@ -362,7 +375,7 @@ BodyWriter::~BodyWriter()
     QMutexLocker lock(&m_state->mutex);
     if (!m_state->finishRequested) {
         m_state->abandoned = true;
-        m_state->queue.clear();
+        m_state->dropQueue();
         m_state->finishRequested = true;
         m_state->schedule();
     }
@@ -375,6 +388,8 @@ void BodyWriter::write(QByteArray chunk)
     QMutexLocker lock(&m_state->mutex);
     if (m_state->finishRequested)
         return;
+    if (m_state->options.pacer)
+        m_state->options.pacer->add(chunk.size());
     m_state->queue.push_back(std::move(chunk));
     m_state->schedule();
 }
@@ -398,7 +413,7 @@ void BodyWriter::abandon()
 {
     m_state->abandoned = true;
     QMutexLocker lock(&m_state->mutex);
-    m_state->queue.clear();
+    m_state->dropQueue();
     if (!m_state->finishRequested) {
         m_state->finishRequested = true;
         m_state->schedule();

@@ -1,7 +1,7 @@
 #pragma once
 
 // A downloaded body written into a file off the UI thread. The network side hands over chunks
-// as they arrive and never waits; one task at a time of a small pool of its own writes them in
+// as they arrive and never waits (with a pacer, the transfer waits instead); one task at a time of a small pool of its own writes them in
 // order, inflating a gzip body on the way when asked to, so neither a whole body nor the work on
 // it lands on the UI thread. The file is created owner-only (it may hold stream URLs with
 // passwords), whatever the umask.
@@ -13,6 +13,8 @@
 #include <memory>
 
 namespace zelvani {
+
+class BodyPacer;
 
 // How the body's text is stored: as sent, or converted to UTF-8 from the charset it came in.
 enum class BodyText {
@@ -29,6 +31,10 @@ enum class BodyText {
 // or as text() does.
 BodyText bodyTextFor(const QByteArray &contentType, bool jsonUtf8);
 
+// What may wait to be written before the transfer that feeds a writer is held back: a disk or
+// an inflater slower than the network costs this much memory, not the whole body.
+inline constexpr qint64 kWriterBacklogBytes = qint64(8) << 20;
+
 struct BodyWriterOptions {
     QString path;
     // Gzip mode when the first chunk that is not empty has at least two bytes and begins 1F 8B:
@@ -40,6 +46,9 @@ struct BodyWriterOptions {
     // A conversion rewrites the file through a sibling temporary file: the path must be this
     // writer's own (no other download may use the same name).
     BodyText text = BodyText::Bytes;
+    // Counts the chunks waiting to be written (given to the HTTP request too, it holds the
+    // transfer back while too many wait).
+    std::shared_ptr<BodyPacer> pacer;
 };
 
 struct BodyWriteResult {

@@ -37,6 +37,7 @@ struct DownloadState {
     quint64 token = 0;
     QString temp;
     std::shared_ptr<BodyWriter> writer;
+    std::shared_ptr<BodyPacer> pacer = std::make_shared<BodyPacer>(kWriterBacklogBytes);
     qint64 lastReportMs = 0; // the epoch: the first chunk always reports
     QString error;
 };
@@ -97,6 +98,7 @@ QFuture<DownloadOutcome> fetchIntoFile(const QString &url, const QString &target
     request.stallWindowMs = kStallWindowMs;
     request.stallMinBytes = kStallMinBytes;
     request.maxBodyBytes = kMaxDownloadBytes;
+    request.pacer = state->pacer;
     request.onHead = [state, playlist](const HttpResponse &head) {
         if (!head.isSuccess())
             return false; // the body is not read
@@ -105,6 +107,7 @@ QFuture<DownloadOutcome> fetchIntoFile(const QString &url, const QString &target
         options.sniffGzip = true;
         options.maxBytes = kMaxDownloadBytes;
         options.watchPlaylistLine = playlist;
+        options.pacer = state->pacer;
         state->writer = BodyWriter::open(options, &state->error);
         return bool(state->writer);
     };

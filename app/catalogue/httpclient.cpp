@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 namespace zelvani {
 
@@ -25,6 +26,9 @@ bool sameName(const QByteArray &a, const QByteArray &b)
 }
 
 constexpr qint64 kReadAheadBytes = qint64(1) << 20;
+// Compressed bytes inflated between two looks at the pacer: a bomb inflates about 1,000 to 1,
+// so a step adds about 2 MiB at most to what waits.
+constexpr qsizetype kPacedInflateStep = 2048;
 constexpr int kRedirectStatuses[] = {301, 302, 303, 307, 308};
 
 QByteArray headerIn(const HttpHeaders &headers, const QByteArray &name)
@@ -131,6 +135,54 @@ bool isHttpUrl(const QString &url)
     return (scheme == u"http" || scheme == u"https") && !parsed.host().isEmpty();
 }
 
+void BodyPacer::add(qint64 bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_pending += bytes;
+    m_peak = std::max(m_peak, m_pending);
+}
+
+void BodyPacer::remove(qint64 bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_pending -= bytes;
+    if (m_wake && m_pending <= m_max / 2)
+        std::exchange(m_wake, {})(); // under the lock: cancel() waits for it, so its target is alive
+}
+
+qint64 BodyPacer::pending() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pending;
+}
+
+qint64 BodyPacer::peakPending() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_peak;
+}
+
+bool BodyPacer::holding() const
+{
+    std::lock_guard lock(m_mutex);
+    return bool(m_wake);
+}
+
+bool BodyPacer::holdUntilDrained(std::function<void()> wake)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_pending <= m_max)
+        return false;
+    m_wake = std::move(wake);
+    return true;
+}
+
+void BodyPacer::cancel()
+{
+    std::lock_guard lock(m_mutex);
+    m_wake = {};
+}
+
 // ---- exchanges ----
 
 namespace {
@@ -144,6 +196,8 @@ public:
     {
         m_clock.start();
         m_minBytes = std::max<qint64>(1, minBytes);
+        m_recent.clear();
+        m_sum = 0;
     }
     void note(qint64 bytes)
     {
@@ -211,6 +265,12 @@ struct HttpClient::Exchange {
     qint64 total = -1;
     qint64 maxBody = 0;
     QString abortReason;
+    // Pacing (request.pacer): the wire is paused while the consumer is behind; compressed bytes
+    // read and not yet inflated wait here, and the end of the body waits for them.
+    bool holding = false;
+    QByteArray held;
+    qsizetype heldAt = 0;
+    bool bodyDone = false;
 };
 
 HttpClient::HttpClient(QObject *parent) : QObject(parent) {}
@@ -268,7 +328,9 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
         exchange->stall.start(exchange->request.stallMinBytes);
         timer(ms, [this, ms](const auto &ex, QTimer *t) {
             const qint64 quiet = ex->stall.quietForMs();
-            if (quiet < ms)
+            if (ex->holding) // our own consumer is behind, not the server: the window starts again on going on
+                t->start(ms);
+            else if (quiet < ms)
                 t->start(int(ms - quiet));
             else
                 complete(ex, QStringLiteral("No answer within %1 s").arg(secondsText(ms)));
@@ -308,13 +370,21 @@ void HttpClient::startHop(const std::shared_ptr<Exchange> &exchange)
             complete(ex, error);
         else if (!ex->headSeen)
             complete(ex, QStringLiteral("No HTTP answer"));
-        else if (ex->inflater && ex->received > 0 && !ex->inflater->complete())
-            complete(ex, QStringLiteral("Unreadable answer body (compressed data ends early)"));
+        else if (ex->holding || ex->heldAt < ex->held.size())
+            ex->bodyDone = true; // ends once what is held back went to the consumer
         else
-            complete(ex);
+            bodyEnded(ex);
     };
     exchange->wire->start(exchange->hopUrl, headers, std::move(callbacks),
                           exchange->request.readBufferBytes > 0 ? exchange->request.readBufferBytes : kReadAheadBytes);
+}
+
+void HttpClient::bodyEnded(const std::shared_ptr<Exchange> &ex)
+{
+    if (ex->inflater && ex->received > 0 && !ex->inflater->complete())
+        complete(ex, QStringLiteral("Unreadable answer body (compressed data ends early)"));
+    else
+        complete(ex);
 }
 
 void HttpClient::takeHead(const std::shared_ptr<Exchange> &ex, int status, const HttpHeaders &headers)
@@ -407,6 +477,20 @@ bool HttpClient::takeBody(const std::shared_ptr<Exchange> &ex, const QByteArray 
     if (ex->request.stallWindowMs > 0)
         ex->stall.note(piece.size());
     bool taken;
+    if (ex->inflater && ex->request.pacer) {
+        // Inflated a step at a time between looks at the pacer; held back while it holds.
+        if (ex->heldAt == ex->held.size()) {
+            ex->held = piece;
+            ex->heldAt = 0;
+        } else {
+            ex->held.append(piece);
+        }
+        if (!ex->holding)
+            inflateHeld(ex);
+        if (ex->request.onProgress && !ex->done)
+            ex->request.onProgress(ex->received, ex->total);
+        return !ex->done;
+    }
     // Inflated pieces go on as they come out: a small compressed body that inflates to a huge one
     // is stopped at the cap, never held whole.
     if (ex->inflater) {
@@ -425,9 +509,71 @@ bool HttpClient::takeBody(const std::shared_ptr<Exchange> &ex, const QByteArray 
         complete(ex, ex->abortReason.isEmpty() ? QStringLiteral("Unreadable answer body (bad compressed data)") : ex->abortReason);
         return false;
     }
+    if (ex->request.pacer && !ex->holding)
+        holdIfBehind(ex);
     if (ex->request.onProgress)
         ex->request.onProgress(ex->received, ex->total);
     return !ex->done;
+}
+
+void HttpClient::inflateHeld(const std::shared_ptr<Exchange> &ex)
+{
+    while (ex->heldAt < ex->held.size()) {
+        if (holdIfBehind(ex))
+            return;
+        const qsizetype step = std::min(kPacedInflateStep, ex->held.size() - ex->heldAt);
+        const bool taken = ex->inflater->feed(ex->held.constData() + ex->heldAt, step,
+                                              [&ex](const char *data, qsizetype size) { return deliverPlain(*ex, data, size); });
+        ex->heldAt += step;
+        if (ex->done)
+            return; // the consumer ended it
+        if (!taken) {
+            complete(ex, ex->abortReason.isEmpty() ? QStringLiteral("Unreadable answer body (bad compressed data)") : ex->abortReason);
+            return;
+        }
+    }
+    ex->held.clear();
+    ex->heldAt = 0;
+    holdIfBehind(ex);
+}
+
+bool HttpClient::holdIfBehind(const std::shared_ptr<Exchange> &ex)
+{
+    if (ex->holding)
+        return true;
+    std::weak_ptr<Exchange> weak = ex;
+    QObject *owner = ex->owner;
+    // Runs on the consumer's thread, under the pacer's lock; complete() cancels it before the
+    // owner goes, and an event queued for an owner that went is dropped with it.
+    const bool behind = ex->request.pacer->holdUntilDrained([this, weak, owner] {
+        QMetaObject::invokeMethod(
+            owner,
+            [this, weak] {
+                if (auto ex = weak.lock(); ex && !ex->done)
+                    goOn(ex);
+            },
+            Qt::QueuedConnection);
+    });
+    if (!behind)
+        return false;
+    ex->holding = true;
+    if (ex->wire)
+        ex->wire->pause();
+    return true;
+}
+
+void HttpClient::goOn(const std::shared_ptr<Exchange> &ex)
+{
+    ex->holding = false;
+    if (ex->request.stallWindowMs > 0)
+        ex->stall.start(ex->request.stallMinBytes); // a new window from here
+    inflateHeld(ex);
+    if (ex->done || ex->holding)
+        return;
+    if (ex->bodyDone)
+        bodyEnded(ex);
+    else if (ex->wire)
+        ex->wire->resume();
 }
 
 void HttpClient::complete(const std::shared_ptr<Exchange> &exchange, const QString &failure)
@@ -435,6 +581,8 @@ void HttpClient::complete(const std::shared_ptr<Exchange> &exchange, const QStri
     if (exchange->done)
         return;
     exchange->done = true;
+    if (exchange->request.pacer)
+        exchange->request.pacer->cancel();
     if (exchange->wire)
         exchange->wire->abort();
     exchange->owner->deleteLater(); // the wire and the timers, once their own signals are over

@@ -25,14 +25,46 @@
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace zelvani {
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 struct HttpResponse;
+
+// Holds a streamed body back while its consumer is behind. The consumer counts the bytes it was
+// handed (add) and those it has worked off (remove), on any thread; while more than `maxPending`
+// wait, the client reads no more from the socket and inflates no further (TCP then holds the
+// peer back), and it goes on once they are down to half of that. A stalled consumer so costs
+// `maxPending` and one piece read or inflated, whatever the server sends.
+class BodyPacer
+{
+public:
+    explicit BodyPacer(qint64 maxPending) : m_max(std::max<qint64>(1, maxPending)) {}
+
+    void add(qint64 bytes);
+    void remove(qint64 bytes);
+    qint64 pending() const;
+    qint64 peakPending() const; // the most that ever waited
+    bool holding() const;       // the client waits for the backlog to go down
+
+private:
+    friend class HttpClient;
+    // False when the backlog is within the bound; else `wake` runs (on the thread that removes,
+    // under the pacer's lock) once it is down to half.
+    bool holdUntilDrained(std::function<void()> wake);
+    void cancel(); // the exchange ended: no wake any more
+
+    mutable std::mutex m_mutex;
+    const qint64 m_max;
+    qint64 m_pending = 0;
+    qint64 m_peak = 0;
+    std::function<void()> m_wake;
+};
 
 struct HttpRequest {
     HttpRequest() = default;
@@ -52,6 +84,8 @@ struct HttpRequest {
     // At most this much of the body waits unread in the socket (0: 1 MiB), so a consumer slower
     // than the network paces the transfer instead of piling it up.
     qint64 readBufferBytes = 0;
+    // Paces a body given to onChunk and worked off elsewhere (see BodyPacer).
+    std::shared_ptr<BodyPacer> pacer;
     // Write the plain body into this file as it arrives instead of keeping it (2xx answers only;
     // the file is removed again when the transfer fails).
     QString bodyFile;
@@ -113,6 +147,12 @@ private:
     void startHop(const std::shared_ptr<Exchange> &exchange);
     void takeHead(const std::shared_ptr<Exchange> &exchange, int status, const HttpHeaders &headers);
     bool takeBody(const std::shared_ptr<Exchange> &exchange, const QByteArray &piece);
+    // Inflates the compressed bytes held back, a step at a time, until the pacer holds them again.
+    void inflateHeld(const std::shared_ptr<Exchange> &exchange);
+    // True (and the wire paused) when the consumer is behind.
+    bool holdIfBehind(const std::shared_ptr<Exchange> &exchange);
+    void goOn(const std::shared_ptr<Exchange> &exchange);
+    void bodyEnded(const std::shared_ptr<Exchange> &exchange);
     // The one way an exchange ends: the first call settles it, later ones do nothing.
     void complete(const std::shared_ptr<Exchange> &exchange, const QString &failure = {});
 

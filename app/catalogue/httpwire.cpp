@@ -168,6 +168,30 @@ void HttpWire::abort()
     }
 }
 
+void HttpWire::pause()
+{
+    m_paused = true;
+}
+
+void HttpWire::resume()
+{
+    if (!m_paused)
+        return;
+    m_paused = false;
+    // From the event loop: readyRead comes only for bytes that arrive after this.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_paused || m_ended)
+                return;
+            if (std::exchange(m_closedWhilePaused, false))
+                peerClosed();
+            else
+                readSome();
+        },
+        Qt::QueuedConnection);
+}
+
 void HttpWire::sendRequest()
 {
     if (!m_ended)
@@ -176,7 +200,7 @@ void HttpWire::sendRequest()
 
 void HttpWire::readSome()
 {
-    while (!m_ended && m_socket->bytesAvailable() > 0) {
+    while (!m_ended && !m_paused && m_socket->bytesAvailable() > 0) {
         // What is there, in pieces of at most 1 MiB: a read asks for exactly that much room.
         QByteArray data = m_socket->read(std::min(m_socket->bytesAvailable(), kReadPieceBytes));
         if (data.isEmpty())
@@ -191,6 +215,10 @@ void HttpWire::peerClosed()
     readSome();
     if (m_ended)
         return;
+    if (m_paused) {
+        m_closedWhilePaused = true; // the bytes still unread come first
+        return;
+    }
     switch (m_stage) {
     case Stage::UntilClose:
         end({});

@@ -41,6 +41,10 @@ public:
     // `readBufferBytes`: at most this much waits unread in the socket (0: no limit).
     void start(const QUrl &url, const Headers &headers, Callbacks callbacks, qint64 readBufferBytes = 0);
     void abort();
+    // No more is read from the socket until resume() (what was read is still delivered); once
+    // the socket's read buffer is full, TCP holds the peer back. The end of the answer waits too.
+    void pause();
+    void resume();
 
     // The request exactly as it goes on the wire (tests and the fuzzer read it).
     static QByteArray requestBytes(const QUrl &url, const Headers &headers);
@@ -72,6 +76,8 @@ private:
     qint64 m_trailerBytes = 0;
     bool m_gotBytes = false;
     bool m_ended = false;
+    bool m_paused = false;
+    bool m_closedWhilePaused = false;
 };
 
 } // namespace zelvani

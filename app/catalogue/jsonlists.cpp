@@ -5,6 +5,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 #include <sys/mman.h>
 
 
@@ -44,6 +46,15 @@ qint64 utf16Length(const char *data, size_t size)
         units += (c & 0xF8) == 0xF0;
     }
     return units;
+}
+
+void sizeParser(simdjson::dom::parser &parser, size_t size)
+{
+    const size_t depth = std::min(simdjson::DEFAULT_MAX_DEPTH, size + 1);
+    if (parser.capacity() < size || parser.max_depth() < depth) {
+        // Should it fail, parse() sizes the parser itself or says why not.
+        [[maybe_unused]] const simdjson::error_code sized = parser.allocate(size, depth);
+    }
 }
 
 std::unique_ptr<char[]> paddedBuffer(size_t size)

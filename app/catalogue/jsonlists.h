@@ -29,6 +29,10 @@ bool has(const element &object, std::string_view key);
 
 // Length of UTF-8 text in UTF-16 code units.
 qint64 utf16Length(const char *data, size_t size);
+// Makes `parser` ready for documents of up to `size` bytes when it is not: its stacks no deeper
+// than such a document can nest (a bracket opens each level), so a small document costs small
+// buffers. A larger document later grows it.
+void sizeParser(simdjson::dom::parser &parser, size_t size);
 // A padded buffer whose pages are asked for as huge pages: fewer first-touch faults.
 std::unique_ptr<char[]> paddedBuffer(size_t size);
 // The threads that parse slices of a list. Not the shared pool: the build that waits for them
@@ -47,7 +51,7 @@ public:
         if (path.isEmpty())
             return std::nullopt;
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) // read whole into m_buffer
             return std::nullopt;
         const qint64 size = file.size();
         reserve(size_t(size));
@@ -72,6 +76,7 @@ public:
 private:
     void reserve(size_t size)
     {
+        sizeParser(m_parser, size);
         const size_t needed = size + simdjson::SIMDJSON_PADDING;
         if (needed <= m_capacity)
             return;

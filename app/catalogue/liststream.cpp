@@ -16,6 +16,11 @@ namespace {
 
 constexpr size_t kWindowSize = size_t(4) << 20;
 constexpr size_t kSliceSize = size_t(96) << 10;
+// A parser is sized for this much at first (a slice and more).
+constexpr size_t kParserSize = size_t(1) << 20;
+// The least a window or a parser is sized for: a small file takes buffers of about its own size,
+// not those of a big list (a fuzzer reads thousands of tiny files a second).
+constexpr size_t kSmallest = 256;
 // Elements built per batch at most: a list of tiny elements never has more records waiting than this.
 constexpr size_t kBatchElements = 65536;
 // A guess of a list's length is never taken as more than this: a hostile file must not make
@@ -105,30 +110,36 @@ std::optional<size_t> ElementScanner::scan(const char *data, size_t from, size_t
 }
 
 struct ListStreamer::Parser {
+    // The first block for the texts of a file of `fileSize` bytes (a small file, a small block).
+    explicit Parser(size_t fileSize) : arena(qsizetype(std::clamp(fileSize, size_t(1) << 10, size_t(16) << 10)), qsizetype(256) << 10) {}
+
     simdjson::dom::parser parser;
     std::unique_ptr<char[]> text;
     size_t capacity = 0;
     // Blocks that start small and grow to 512 KB: there is one arena per thread, and each leaves
     // the end of its last block unused (2 MB blocks cost 10 MB more on the benchmark's lists).
-    TextArena arena{qsizetype(16) << 10, qsizetype(256) << 10};
+    TextArena arena;
 };
 
 ListStreamer::ListStreamer(ListLimits limits) : m_limits(limits) {}
 
 ListStreamer::~ListStreamer() = default;
 
-std::unique_ptr<ListStreamer::Parser> ListStreamer::take()
+std::unique_ptr<ListStreamer::Parser> ListStreamer::take(size_t fileSize)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_free.empty()) {
-        auto parser = std::make_unique<Parser>();
-        // Sized once for a slice and more: re-sizing as slices vary would leave holes in the
-        // heap. Should it fail, parse() sizes the parser itself.
-        [[maybe_unused]] const simdjson::error_code sized = parser->parser.allocate(size_t(1) << 20);
-        return parser;
+    std::unique_ptr<Parser> parser;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_free.empty()) {
+            parser = std::move(m_free.back());
+            m_free.pop_back();
+        }
     }
-    std::unique_ptr<Parser> parser = std::move(m_free.back());
-    m_free.pop_back();
+    if (!parser)
+        parser = std::make_unique<Parser>(fileSize);
+    // Sized once for a slice and more (no slice of a file is larger than the file), and grown
+    // to that once a larger file comes: re-sizing as slices vary would leave holes in the heap.
+    sizeParser(parser->parser, std::clamp(fileSize + 2, kSmallest, kParserSize));
     return parser;
 }
 
@@ -142,10 +153,14 @@ ListStreamer::Outcome ListStreamer::read(const QString &path, ListSink &sink)
 {
     Outcome outcome;
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    // Unbuffered: the window is the buffer (a buffered QFile adds one of its own per file).
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return outcome;
-    if (!m_buffer) {
-        m_capacity = kWindowSize;
+    // One byte more than a small file, so that its first fill also finds the end.
+    const size_t fileSize = size_t(std::max<qint64>(0, file.size()));
+    const size_t window = std::clamp(fileSize + 1, kSmallest, kWindowSize);
+    if (m_capacity < window) {
+        m_capacity = window;
         m_buffer = paddedBuffer(m_capacity);
     }
     char *buffer = m_buffer.get();
@@ -207,13 +222,13 @@ ListStreamer::Outcome ListStreamer::read(const QString &path, ListSink &sink)
         if (slices.empty())
             return;
         const double perByte = double(elements + pending) / double(std::max<qint64>(1, scannedBytes + qint64(at)));
-        const size_t expected = std::min(kMaxExpected, size_t(perByte * double(file.size()) * 1.1) + 16);
+        const size_t expected = std::min(kMaxExpected, size_t(perByte * double(file.size()) * 1.1) + 1);
         sink.begin(pending, expected);
-        QtConcurrent::blockingMap(&buildPool(), slices, [&](const Slice &slice) {
-            std::unique_ptr<Parser> p = take();
+        const auto parse = [&](const Slice &slice) {
+            std::unique_ptr<Parser> p = take(fileSize);
             const size_t length = slice.end - slice.begin + 2;
             if (p->capacity < length) {
-                p->capacity = std::max(length, kSliceSize * 2);
+                p->capacity = std::max(length, std::min(kSliceSize * 2, fileSize + 2));
                 p->text.reset(new char[p->capacity + simdjson::SIMDJSON_PADDING]);
             }
             p->text[0] = '[';
@@ -229,7 +244,12 @@ ListStreamer::Outcome ListStreamer::read(const QString &path, ListSink &sink)
                     sink.build(item, i++, p->arena);
             }
             give(std::move(p));
-        });
+        };
+        // One slice (a small list) is parsed here: handing it to a thread costs more than it.
+        if (slices.size() == 1)
+            parse(slices.front());
+        else
+            QtConcurrent::blockingMap(&buildPool(), slices, parse);
         sink.end();
         elements += pending;
         pending = 0;

@@ -98,7 +98,8 @@ public:
     struct Parser;
 
 private:
-    std::unique_ptr<Parser> take();
+    // A parser from the pool, or a new one sized for slices of a file of `fileSize` bytes.
+    std::unique_ptr<Parser> take(size_t fileSize);
     void give(std::unique_ptr<Parser> parser);
 
     ListLimits m_limits;

@@ -248,9 +248,11 @@ QFuture<bool> xtreamGetToFile(HttpClient &client, const QString &url, int second
     constexpr qint64 kMaxListBytes = qint64(1) << 30;
     struct Fetch {
         std::shared_ptr<BodyWriter> writer;
+        std::shared_ptr<BodyPacer> pacer = std::make_shared<BodyPacer>(kWriterBacklogBytes);
     };
     auto fetch = std::make_shared<Fetch>();
     HttpRequest request(url);
+    request.pacer = fetch->pacer;
     request.headers = {{"User-Agent", "ZelvaniPlayer/1.2"}, {"Accept", "application/json"}};
     request.deadlineMs = seconds * 1000;
     request.maxBodyBytes = kMaxListBytes;
@@ -261,6 +263,7 @@ QFuture<bool> xtreamGetToFile(HttpClient &client, const QString &url, int second
         options.path = file;
         options.maxBytes = kMaxListBytes;
         options.text = bodyTextFor(head.header("Content-Type"), true);
+        options.pacer = fetch->pacer;
         QString error;
         fetch->writer = BodyWriter::open(options, &error);
         if (!fetch->writer)

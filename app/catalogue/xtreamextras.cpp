@@ -404,6 +404,7 @@ std::optional<SeasonMap> seriesInfoSeasons(const QByteArray &json, const SeriesE
 {
     const simdjson::padded_string text(json.constData(), size_t(json.size()));
     simdjson::dom::parser parser;
+    jsonlists::sizeParser(parser, text.size());
     simdjson::dom::element document;
     if (parser.parse(text).get(document) != simdjson::SUCCESS)
         return std::nullopt;

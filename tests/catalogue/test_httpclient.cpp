@@ -3,6 +3,7 @@
 
 #include "futurewait.h"
 #include "testhttpserver.h"
+#include "waituntil.h"
 #include "xtreamclient.h"
 
 #include <QFile>
@@ -340,6 +341,58 @@ TEST(HttpClient, BodiesStopAtTheirCap)
         if (c.fails)
             EXPECT_TRUE(failure.contains(QStringLiteral("Answer larger than %1 bytes").arg(c.cap))) << failure.toStdString();
         EXPECT_LE(delivered, c.cap);
+    }
+}
+
+// A consumer that works the body off elsewhere and falls behind holds the transfer back: what
+// it was handed and has not worked off stays within the pacer's bound and one piece read or
+// inflated, whatever the server has still to send, and the whole body arrives once it catches up.
+TEST(HttpClient, AConsumerThatFallsBehindHoldsTheTransferBack)
+{
+    TestHttpServer server;
+    QByteArray body(48 << 20, ' ');
+    for (qsizetype i = 0; i < body.size(); i += 4096)
+        body[i] = char('a' + (i / 4096) % 26); // plain bodies are not all blanks
+    TestHttpResponse chunked = TestHttpResponse::make(200, body);
+    chunked.framing = TestHttpResponse::Framing::Chunked;
+    TestHttpResponse bomb = TestHttpResponse::make(200, QByteArray(256 << 20, ' ')); // about 256 KB on the wire
+    bomb.gzip = TestHttpResponse::Gzip::WithHeader;
+    server.route("/plain", TestHttpResponse::make(200, body));
+    server.route("/chunked", chunked);
+    server.route("/bomb", bomb);
+    HttpClient client;
+
+    constexpr qint64 bound = 4 << 20;
+    constexpr qint64 slack = 3 << 20; // one piece read (1 MiB) or one inflated step (about 2 MiB)
+    const struct {
+        const char *path;
+        qint64 size;
+    } cases[] = {{"/plain", body.size()}, {"/chunked", body.size()}, {"/bomb", qint64(256) << 20}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        auto pacer = std::make_shared<BodyPacer>(bound);
+        HttpRequest request{server.url(c.path)};
+        request.pacer = pacer;
+        qint64 delivered = 0;
+        request.onChunk = [&](const QByteArray &chunk) {
+            delivered += chunk.size();
+            pacer->add(chunk.size()); // never worked off until the test says so
+        };
+        QFuture<HttpResponse> future = client.get(std::move(request));
+        int holds = 0;
+        while (!future.isFinished()) {
+            ASSERT_TRUE(waitUntil([&] { return pacer->holding() || future.isFinished(); }, 60000));
+            if (future.isFinished())
+                break;
+            ++holds;
+            EXPECT_LE(pacer->pending(), bound + slack);
+            EXPECT_LT(delivered, c.size);
+            pacer->remove(pacer->pending()); // catches up
+        }
+        EXPECT_GT(holds, 2);
+        EXPECT_TRUE(futureErrorMessage(future).isEmpty()) << futureErrorMessage(future).toStdString();
+        EXPECT_EQ(delivered, c.size);
+        EXPECT_LE(pacer->peakPending(), bound + slack);
     }
 }
 

@@ -570,8 +570,9 @@ TEST(PlayerViewState, FullWindowModeFlagAndCounter)
     QSignalSpy route(h.state.get(), &PlayerViewState::fullscreenRouteRequested);
     h.state->enterFullscreen();
     EXPECT_TRUE(h.state->fullscreenUp());
-    settle();
-    EXPECT_EQ(route.count(), 1);
+    // What comes "after the frame" comes from the event loop: one pass of it need not reach a
+    // zero timer on a loaded machine, so each is waited for.
+    EXPECT_TRUE(waitUntil([&] { return route.count() == 1; }));
     h.state->enterFullscreen();
     settle();
     EXPECT_EQ(route.count(), 1);
@@ -582,14 +583,12 @@ TEST(PlayerViewState, FullWindowModeFlagAndCounter)
     EXPECT_GT(h.state->changeCounter(), before);
     const int beforeFavourite = h.state->changeCounter();
     h.state->setIsFavourite(true);
-    settle();
-    EXPECT_GT(h.state->changeCounter(), beforeFavourite);
+    EXPECT_TRUE(waitUntil([&] { return h.state->changeCounter() > beforeFavourite; }));
     EXPECT_EQ(h.engine->opens.size(), 1); // no reopen
 
     h.state->fullscreenClosed();
     EXPECT_TRUE(h.state->fullscreenUp()); // one more frame
-    settle();
-    EXPECT_FALSE(h.state->fullscreenUp());
+    EXPECT_TRUE(waitUntil([&] { return !h.state->fullscreenUp(); }));
 }
 
 TEST(PlayerViewState, DisposalReleasesTheEngineInOrderAndDropsTheOpen)
