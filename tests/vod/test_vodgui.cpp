@@ -8,6 +8,7 @@
 #include "m3uparser.h"
 #include "mpvengine.h"
 #include "rootappstate.h"
+#include "savedcontroller.h"
 #include "settingsstore.h"
 #include "streamfixtures.h"
 #include "testmetadataservice.h"
@@ -401,10 +402,10 @@ TEST_F(VodScreens, MovieAndEpisodeSavedFromTheEpisodePlayerShowInSaved)
     // Saved: the channel, then the movie and the episode.
     click(find("railSaved"));
     ASSERT_TRUE(spinUntil([&] { return find("savedList") && find("savedList")->isVisible(); }));
-    QObject *saved = find("savedList")->property("model").value<QObject *>();
+    auto *saved = qobject_cast<SavedController *>(find("savedList")->property("model").value<QObject *>());
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->property("liveCount").toInt(), 1);
-    EXPECT_EQ(saved->property("otherCount").toInt(), 2);
+    EXPECT_EQ(saved->liveCount(), 1);
+    EXPECT_EQ(saved->otherCount(), 2);
     // Re-saved, the movie comes after the channel again; the episode last.
     EXPECT_TRUE(spinUntil([&] { return rootState->store()->favorites() == QStringList{channelId, movieId, episodeId}; }));
     QTest::qWait(300);
