@@ -9,7 +9,6 @@
 #include "updatedownload.h"
 
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 #include <atomic>
 #include <functional>
@@ -26,8 +25,6 @@ std::optional<double> downloadProgressFraction(const UpdateProgress &progress);
 class UpdateDialogState : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the home shell for one offer")
 
 public:
     UpdateDialogState(UpdateCheckResult result, UpdateContext context, std::function<void()> onLater,
