@@ -87,24 +87,15 @@ public:
     std::shared_ptr<XtreamClient> xtreamClient() const { return m_xtreamClient; }
     Q_PROPERTY(int liveCount READ liveCount NOTIFY changed FINAL)
     int liveCount() const { return int(m_library->live.size()); }
-    Q_PROPERTY(int movieCount READ movieCount NOTIFY changed FINAL)
-    int movieCount() const { return int(m_library->movies.size()); }
-    Q_PROPERTY(int seriesCount READ seriesCount NOTIFY changed FINAL)
-    int seriesCount() const { return int(m_library->series.size()); }
 
     // Favourite ids in the order they were added (a set: each id once).
     std::shared_ptr<const QStringList> favouriteIdSet() const { return m_favouriteIds; }
-    Q_PROPERTY(QStringList favouriteIds READ favouriteIds NOTIFY changed FINAL)
     QStringList favouriteIds() const { return *m_favouriteIds; }
     Q_PROPERTY(int favouriteCount READ favouriteCount NOTIFY changed FINAL)
     int favouriteCount() const { return int(m_favouriteIds->size()); }
     Q_INVOKABLE bool isFavourite(const QString &id) const { return m_favouriteIds->contains(id); }
     std::shared_ptr<const QStringList> pinnedCategorySet() const { return m_pinnedCategories; }
-    Q_PROPERTY(QStringList pinnedCategories READ pinnedCategories NOTIFY changed FINAL)
-    QStringList pinnedCategories() const { return *m_pinnedCategories; }
     std::shared_ptr<const QList<CustomFilter>> customFilterList() const { return m_customFilters; }
-    Q_PROPERTY(int customFilterCount READ customFilterCount NOTIFY changed FINAL)
-    int customFilterCount() const { return int(m_customFilters->size()); }
 
     Q_PROPERTY(bool preferHls READ preferHls WRITE setPreferHls NOTIFY changed FINAL)
     bool preferHls() const { return m_preferHls; }
@@ -122,11 +113,8 @@ public:
     bool railExpanded() const { return m_railExpanded; }
     void setRailExpanded(bool expanded);
 
-    Q_PROPERTY(QString appVersion READ appVersion NOTIFY changed FINAL)
     QString appVersion() const { return m_appVersion; }
-    Q_PROPERTY(int appBuild READ appBuild NOTIFY changed FINAL)
     int appBuild() const { return m_appBuild; }
-    Q_PROPERTY(bool updateCheckRunning READ updateCheckRunning NOTIFY changed FINAL)
     bool updateCheckRunning() const { return m_updateCheckRunning; }
     void setUpdateCheckRunning(bool running);
 
@@ -150,7 +138,6 @@ public:
     Q_PROPERTY(QString serverUrl READ serverUrl NOTIFY changed FINAL)
     QString serverUrl() const { return m_store ? m_store->serverUrl() : QString(); }
 
-    Q_PROPERTY(QString sourceLabel READ sourceLabel NOTIFY changed FINAL)
     QString sourceLabel() const { return m_source.label; }
     const PlaylistSource &source() const { return m_source; }
 

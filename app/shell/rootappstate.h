@@ -44,8 +44,6 @@ public:
     Q_PROPERTY(bool hasSource READ hasSource NOTIFY sourceChanged FINAL)
     bool hasSource() const { return m_source.has_value(); }
     PlaylistSource source() const { return m_source.value_or(PlaylistSource{}); }
-    Q_PROPERTY(QString sourceLabel READ sourceLabel NOTIFY sourceChanged FINAL)
-    QString sourceLabel() const { return source().label; }
 
     // Checks and stores a new source. Returns "" when it was taken, else the message to show.
     Q_INVOKABLE QString configureSource(const QString &label, const QString &playlistUrl, const QString &guideUrl);

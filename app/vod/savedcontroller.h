@@ -44,9 +44,7 @@ public:
 
     Q_PROPERTY(int shownCount READ shownCount NOTIFY listChanged FINAL)
     int shownCount() const { return int(m_live.size() + m_other.size()); }
-    Q_PROPERTY(int liveCount READ liveCount NOTIFY listChanged FINAL)
     int liveCount() const { return int(m_live.size()); }
-    Q_PROPERTY(int otherCount READ otherCount NOTIFY listChanged FINAL)
     int otherCount() const { return int(m_other.size()); }
 
     // The list itself, for a view's model (QML does not take the element as a model directly).

@@ -1,5 +1,7 @@
 #include "languageregion.h"
 
+#include "qtprinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -9,12 +11,6 @@
 #include <vector>
 
 using namespace zelvani;
-
-// Readable failure messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

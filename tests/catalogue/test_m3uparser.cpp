@@ -1,10 +1,11 @@
 #include "m3uparser.h"
 
-#include "../../bench/m3ugenerator.h"
 #include "apperror.h"
 #include "m3uclassify.h"
+#include "m3ugenerator.h"
 #include "m3ulinereader.h"
 #include "m3utext.h"
+#include "qtprinters.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,6 @@
 #include <vector>
 
 using namespace zelvani;
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace zelvani {
 inline void PrintTo(MediaKind kind, std::ostream *out)

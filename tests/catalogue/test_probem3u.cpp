@@ -1,7 +1,7 @@
 // test-labels: unit
 // zelvani-probe parse-m3u --entries on the benchmark's generated playlist: every entry it prints,
 // byte for byte, as the reader gave it before its storage was reworked for speed.
-#include "../../bench/m3ugenerator.h"
+#include "m3ugenerator.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

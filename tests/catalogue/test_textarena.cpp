@@ -1,6 +1,8 @@
 // test-labels: unit
 #include "textarena.h"
 
+#include "qtprinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -10,11 +12,6 @@
 #include <vector>
 
 using namespace zelvani;
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

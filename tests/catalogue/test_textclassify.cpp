@@ -1,14 +1,10 @@
 #include "textclassify.h"
 
+#include "qtprinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace zelvani;
-
-// Readable failure messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

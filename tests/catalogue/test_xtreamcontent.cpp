@@ -2,7 +2,7 @@
 // The library built from a fixed, generated panel account (the benchmark's generator, smaller):
 // every field of every entry, series and the account, as the reader gave them before its texts
 // moved into shared blocks.
-#include "../../bench/xtreamgenerator.h"
+#include "xtreamgenerator.h"
 
 #include "xtreamlibrary.h"
 

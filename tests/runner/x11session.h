@@ -2,6 +2,8 @@
 // What the runner's tests need around a program under test: X11 look-ups through the usual
 // tools (xdotool, xwininfo, xprop), a virtual display of their own and a private session bus.
 
+#include "qtprinters.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,20 +13,6 @@
 #include <QTest>
 
 #include <ostream>
-
-// Readable values in the runner tests' failure messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList &texts, std::ostream *out)
-{
-    *out << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
-}
-inline void PrintTo(const QRect &r, std::ostream *out)
-{
-    *out << '(' << r.x() << ", " << r.y() << ") " << r.width() << " x " << r.height();
-}
 
 namespace x11 {
 

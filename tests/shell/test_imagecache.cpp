@@ -4,11 +4,10 @@
 #include "imagecache.h"
 
 #include "testhttpserver.h"
+#include "waituntil.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QThread>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,18 +29,6 @@ QByteArray pngBytes(int width, int height, QColor colour = Qt::red)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 8000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(500);
-    }
-    return true;
 }
 
 struct Result {

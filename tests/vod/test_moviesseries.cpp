@@ -7,8 +7,8 @@
 #include "metadataclient.h"
 #include "testmetadataservice.h"
 #include "vodfixtures.h"
+#include "waituntil.h"
 
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,18 +33,6 @@ QByteArray searchJson(const QString &title, int page, int totalPages)
 {
     return QStringLiteral(R"({"ok":true,"page":%1,"total_pages":%2,"results":[%3]})")
         .arg(page).arg(totalPages).arg(QString::fromUtf8(itemJson(700 + page, "movie", title))).toUtf8();
-}
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(500);
-    }
-    return true;
 }
 
 class MoviesSeries : public testing::Test

@@ -8,9 +8,9 @@
 #include "metadataclient.h"
 #include "testmetadataservice.h"
 #include "vodfixtures.h"
+#include "waituntil.h"
 #include "xtreamclient.h"
 
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -20,18 +20,6 @@ using namespace zelvani;
 using namespace zelvani::vodtest;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 8000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(500);
-    }
-    return true;
-}
 
 QByteArray detailsJson(qint64 id, const QString &type, const QString &title, const QList<int> &seasons,
                        const QString &trailer = {})
@@ -133,8 +121,8 @@ TEST_F(TitleDetails, InitialSeasonFollowsWhatTheVersionHolds)
         service.setJson("season", seasonJson(1, 2));
         auto controller = open(metadataItem(10, "tv", "Show"), libraryOf({}, c.series));
         EXPECT_EQ(controller->selectedSeason(), c.season) << c.name;
-        // No request left running when the program ends: Qt's network thread would post its
-        // answer to a loop that has stopped, and the leak check would report that.
+        // No request left running when the program ends: its answer would be posted to a loop
+        // that has stopped, and the leak check would report that.
         EXPECT_TRUE(waitUntil([&] { return !controller->seasonLoading(); })) << c.name;
     }
 }

@@ -8,12 +8,13 @@
 #include "m3uparser.h"
 #include "mpvengine.h"
 #include "rootappstate.h"
+#include "savedcontroller.h"
 #include "settingsstore.h"
 #include "streamfixtures.h"
 #include "testmetadataservice.h"
+#include "waituntil.h"
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QDir>
 #include <QFile>
@@ -38,18 +39,6 @@ Q_IMPORT_QML_PLUGIN(Zelvani_VodPlugin)
 using namespace zelvani;
 
 namespace {
-
-bool spinUntil(const std::function<bool()> &condition, int timeoutMs = 15000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(500);
-    }
-    return true;
-}
 
 QByteArray item(qint64 id, const char *type, const char *title, const QString &poster = {})
 {
@@ -224,16 +213,16 @@ protected:
 TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
 {
     // Movies & Series, by keyboard from the rail.
-    ASSERT_TRUE(spinUntil([&] { return find("railVod") && find("railVod")->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return find("railVod") && find("railVod")->isVisible(); }, 30000));
     find("railLive")->forceActiveFocus();
     ASSERT_TRUE(pressUntil(Qt::Key_Down, "railVod", 3)) << qPrintable(focusPath());
     press(Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return find("rowTrendingSeries") && find("rowTrendingSeries")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return find("rowTrendingSeries") && find("rowTrendingSeries")->isVisible(); }));
     // Posters load from http(s) only; any other scheme shows the placeholder.
     QQuickItem *movies = find("rowTrendingMovies");
-    ASSERT_TRUE(spinUntil([&] { return remoteImageIn(findIn(movies, "posterCard0")) && remoteImageIn(findIn(movies, "posterCard1")); }));
-    EXPECT_TRUE(spinUntil([&] { return remoteImageIn(findIn(movies, "posterCard0"))->property("ready").toBool(); }));
-    EXPECT_TRUE(spinUntil([&] { return remoteImageIn(findIn(movies, "posterCard1"))->property("failed").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return remoteImageIn(findIn(movies, "posterCard0")) && remoteImageIn(findIn(movies, "posterCard1")); }));
+    EXPECT_TRUE(waitUntil([&] { return remoteImageIn(findIn(movies, "posterCard0"))->property("ready").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return remoteImageIn(findIn(movies, "posterCard1"))->property("failed").toBool(); }));
 
     // Down into the rows to a poster of the series row, along it and back, then open Night Watch.
     press(Qt::Key_Right);
@@ -251,8 +240,8 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     press(Qt::Key_Return);
 
     // The details: two versions; pick EN.
-    ASSERT_TRUE(spinUntil([&] { return find("versionTile1") && find("episode1"); })) << qPrintable(focusPath());
-    ASSERT_TRUE(spinUntil([&] { return focusedWithin("playPrimary"); })) << qPrintable(focusPath());
+    ASSERT_TRUE(waitUntil([&] { return find("versionTile1") && find("episode1"); })) << qPrintable(focusPath());
+    ASSERT_TRUE(waitUntil([&] { return focusedWithin("playPrimary"); })) << qPrintable(focusPath());
     ASSERT_TRUE(pressUntil(Qt::Key_Down, "versionTile", 3)) << qPrintable(focusPath());
     for (int i = 0; i < 3; ++i) {
         const QVariantMap version = focusedWithin("versionTile")->property("modelData").toMap();
@@ -262,17 +251,17 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     }
     ASSERT_EQ(focusedWithin("versionTile")->property("modelData").toMap().value("language"), "EN");
     press(Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return focusedWithin("versionTile")->property("selected").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return focusedWithin("versionTile")->property("selected").toBool(); }));
 
     // S01E02 plays as "Episode 2 of 3".
     ASSERT_TRUE(pressUntil(Qt::Key_Down, "episode1", 8)) << qPrintable(focusPath());
     press(Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return find("episodePlayer") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return find("episodePlayer") != nullptr; }));
     QQuickItem *player = find("episodePlayer");
     EXPECT_EQ(player->property("subtitle").toString(), "Episode 2 of 3");
     const QString enEpisode = player->property("entry").value<PlaylistEntry>().id;
     QObject *viewState = player->property("viewState").value<QObject *>();
-    ASSERT_TRUE(spinUntil([&] { return viewState->property("playing").toBool(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return viewState->property("playing").toBool(); }, 30000));
 
     // Right from Back goes on along the top bar to the version chip.
     const auto onBack = [&] { return focused() && focused()->property("tooltip").toString() == "Back"; };
@@ -287,18 +276,18 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
         press(viewState->property("controlsShown").toBool() ? Qt::Key_Tab : Qt::Key_Return);
     ASSERT_TRUE(focusedWithin("versionChip")) << qPrintable(focusPath());
     press(Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return focusedWithin("versionRow"); })) << qPrintable(focusPath());
+    ASSERT_TRUE(waitUntil([&] { return focusedWithin("versionRow"); })) << qPrintable(focusPath());
     EXPECT_EQ(focusedWithin("versionRow")->objectName(), "versionRow0"); // the current one, EN
     press(Qt::Key_Down);
     ASSERT_EQ(focusedWithin("versionRow")->objectName(), "versionRow1");
     press(Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return player->property("entry").value<PlaylistEntry>().id != enEpisode; }));
+    ASSERT_TRUE(waitUntil([&] { return player->property("entry").value<PlaylistEntry>().id != enEpisode; }));
     EXPECT_EQ(player->property("entry").value<PlaylistEntry>().regionCode, "FR");
     EXPECT_EQ(player->property("subtitle").toString(), "Episode 2 of 3");
 
     // Back to the rows: the player, then the details.
     press(Qt::Key_Escape);
-    ASSERT_TRUE(spinUntil([&] { return find("episodePlayer") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return find("episodePlayer") == nullptr; }));
     QQuickItem *frTile = nullptr;
     for (int i = 0; i < 2; ++i)
         if (QQuickItem *tile = find(QStringLiteral("versionTile%1").arg(i).toLatin1().constData()))
@@ -307,7 +296,7 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     ASSERT_TRUE(frTile);
     EXPECT_TRUE(frTile->property("selected").toBool()); // the watched version
     press(Qt::Key_Escape);
-    ASSERT_TRUE(spinUntil([&] { return find("detailsScroll") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return find("detailsScroll") == nullptr; }));
     EXPECT_TRUE(find("rowTrendingSeries")->isVisible());
 
     // Saved: the stored channel and movie.
@@ -315,7 +304,7 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     ASSERT_TRUE(pressUntil(Qt::Key_Up, "railSaved", 8)) << qPrintable(focusPath());
     press(Qt::Key_Return);
     QObject *saved = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return find("savedList") && find("savedList")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return find("savedList") && find("savedList")->isVisible(); }));
     saved = find("savedList")->property("model").value<QObject *>();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->property("shownCount").toInt(), 2);
@@ -327,10 +316,10 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     ASSERT_TRUE(pressUntil(Qt::Key_Up, "savedSearchField", 4)) << qPrintable(focusPath());
     for (const Qt::Key key : {Qt::Key_D, Qt::Key_U, Qt::Key_N, Qt::Key_E})
         QTest::keyClick(&window, key);
-    ASSERT_TRUE(spinUntil([&] { return saved->property("shownCount").toInt() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return saved->property("shownCount").toInt() == 1; }));
     ASSERT_TRUE(pressUntil(Qt::Key_Down, "savedRow", 3)) << qPrintable(focusPath());
     press(Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return find("itemListPlayer") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return find("itemListPlayer") != nullptr; }));
     QQuickItem *itemPlayer = find("itemListPlayer");
     EXPECT_EQ(itemPlayer->property("entry").value<PlaylistEntry>().id, movieId);
     EXPECT_TRUE(itemPlayer->property("isFavourite").toBool());
@@ -342,9 +331,9 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     }
     ASSERT_TRUE(onSave) << qPrintable(focusPath());
     press(Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return !itemPlayer->property("isFavourite").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return !itemPlayer->property("isFavourite").toBool(); }));
     press(Qt::Key_Escape);
-    ASSERT_TRUE(spinUntil([&] { return find("itemListPlayer") == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return find("itemListPlayer") == nullptr; }));
     EXPECT_EQ(saved->property("shownCount").toInt(), 0); // the search still says "dune"
     EXPECT_EQ(find("railSaved")->property("count").toInt(), 1); // the channel stays
 }
@@ -353,13 +342,13 @@ TEST_F(VodScreens, MovieAndEpisodeSavedFromTheEpisodePlayerShowInSaved)
 {
     metadata.setJson("details", "movie/604",
                      R"({"ok":true,"item":)" + item(604, "movie", "Dune") + R"(,"cast":[],"similar":[],"seasons":[]})");
-    ASSERT_TRUE(spinUntil([&] { return find("railVod") && find("railVod")->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return find("railVod") && find("railVod")->isVisible(); }, 30000));
     click(find("railVod"));
-    ASSERT_TRUE(spinUntil([&] { return find("rowTrendingSeries") && find("rowTrendingSeries")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return find("rowTrendingSeries") && find("rowTrendingSeries")->isVisible(); }));
 
     // "Save" on the episode page of a movie and of an episode, with the pointer.
     const auto saveOnThePlayer = [&](bool savedBefore) {
-        ASSERT_TRUE(spinUntil([&] { return find("episodePlayer") != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return find("episodePlayer") != nullptr; }));
         QQuickItem *player = find("episodePlayer");
         QObject *viewState = player->property("viewState").value<QObject *>();
         EXPECT_EQ(player->property("isFavourite").toBool(), savedBefore);
@@ -372,41 +361,41 @@ TEST_F(VodScreens, MovieAndEpisodeSavedFromTheEpisodePlayerShowInSaved)
             ASSERT_TRUE(save) << "no Save button";
             click(save);
             const bool wanted = i == 0 ? !savedBefore : savedBefore;
-            ASSERT_TRUE(spinUntil([&] { return player->property("isFavourite").toBool() == wanted; })) << i;
+            ASSERT_TRUE(waitUntil([&] { return player->property("isFavourite").toBool() == wanted; })) << i;
             if (wanted)
                 break;
         }
         EXPECT_TRUE(player->property("isFavourite").toBool());
         press(Qt::Key_Escape);
-        ASSERT_TRUE(spinUntil([&] { return find("episodePlayer") == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return find("episodePlayer") == nullptr; }));
         press(Qt::Key_Escape);
-        ASSERT_TRUE(spinUntil([&] { return find("detailsScroll") == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return find("detailsScroll") == nullptr; }));
     };
 
     // Dune is saved already: off and on again.
     click(findIn(find("rowTrendingMovies"), "posterCard0"));
-    ASSERT_TRUE(spinUntil([&] { return find("playPrimary") && find("playPrimary")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return find("playPrimary") && find("playPrimary")->isVisible(); }));
     click(find("playPrimary"));
     saveOnThePlayer(true);
 
     // An episode of Night Watch.
     click(findIn(find("rowTrendingSeries"), "posterCard0"));
-    ASSERT_TRUE(spinUntil([&] { return find("episode1") && find("episode1")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return find("episode1") && find("episode1")->isVisible(); }));
     click(find("episode1"));
     QString episodeId;
-    ASSERT_TRUE(spinUntil([&] { return find("episodePlayer") != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return find("episodePlayer") != nullptr; }));
     episodeId = find("episodePlayer")->property("entry").value<PlaylistEntry>().id;
     saveOnThePlayer(false);
 
     // Saved: the channel, then the movie and the episode.
     click(find("railSaved"));
-    ASSERT_TRUE(spinUntil([&] { return find("savedList") && find("savedList")->isVisible(); }));
-    QObject *saved = find("savedList")->property("model").value<QObject *>();
+    ASSERT_TRUE(waitUntil([&] { return find("savedList") && find("savedList")->isVisible(); }));
+    auto *saved = qobject_cast<SavedController *>(find("savedList")->property("model").value<QObject *>());
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->property("liveCount").toInt(), 1);
-    EXPECT_EQ(saved->property("otherCount").toInt(), 2);
+    EXPECT_EQ(saved->liveCount(), 1);
+    EXPECT_EQ(saved->otherCount(), 2);
     // Re-saved, the movie comes after the channel again; the episode last.
-    EXPECT_TRUE(spinUntil([&] { return rootState->store()->favorites() == QStringList{channelId, movieId, episodeId}; }));
+    EXPECT_TRUE(waitUntil([&] { return rootState->store()->favorites() == QStringList{channelId, movieId, episodeId}; }));
     QTest::qWait(300);
     saveScreenshot(window.grabWindow(), "saved-movie-and-episode.png");
 }

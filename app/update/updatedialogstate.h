@@ -9,7 +9,6 @@
 #include "updatedownload.h"
 
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 #include <atomic>
 #include <functional>
@@ -26,8 +25,6 @@ std::optional<double> downloadProgressFraction(const UpdateProgress &progress);
 class UpdateDialogState : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the home shell for one offer")
 
 public:
     UpdateDialogState(UpdateCheckResult result, UpdateContext context, std::function<void()> onLater,
@@ -50,7 +47,6 @@ public:
 
     Q_PROPERTY(bool busy READ busy NOTIFY changed FINAL)
     bool busy() const { return m_busy; }
-    Q_PROPERTY(bool cancelRequested READ cancelRequested NOTIFY changed FINAL)
     bool cancelRequested() const { return m_cancelRequested; }
     const std::optional<UpdateProgress> &progress() const { return m_progress; }
     // The bar and its row show while busy with a report.
@@ -68,8 +64,6 @@ public:
     QString info() const { return m_info.value_or(QString()); }
     Q_PROPERTY(QString error READ error NOTIFY changed FINAL)
     QString error() const { return m_error.value_or(QString()); }
-    Q_PROPERTY(bool hasDownloadedFile READ hasDownloadedFile NOTIFY changed FINAL)
-    bool hasDownloadedFile() const { return m_downloadedFile.has_value(); }
     Q_PROPERTY(QString primaryLabel READ primaryLabel NOTIFY changed FINAL)
     QString primaryLabel() const { return m_downloadedFile ? QStringLiteral("Install Update") : QStringLiteral("Update Now"); }
     // Back, Escape and a tap outside close the dialog only then; "Later" shows only then too.
