@@ -24,7 +24,7 @@ Item {
         }
     }
     // Exclusive, so the tap does not reach the gesture layer below.
-    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.showControls(false) }
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.overlay.showControls(false) }
 
     Column {
         id: column
@@ -41,7 +41,7 @@ Item {
             Text {
                 id: elapsed
                 anchors.verticalCenter: parent.verticalCenter
-                text: bar.st.formatTime(bar.st.positionNotifier)
+                text: bar.st.formatTime(bar.st.overlay.positionNotifier)
                 color: "white"; font.family: Theme.monoFamily; font.pixelSize: 12
             }
             OverlaySlider {
@@ -49,15 +49,15 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - elapsed.width - total.width - 2 * parent.spacing
                 from: 0
-                to: Math.max(1, Math.floor(bar.st.durationNotifier))
-                value: bar.st.seekDragging ? bar.st.seekDragValue : Math.min(to, Math.max(0, bar.st.positionNotifier))
-                onPressedChanged: pressed ? bar.st.seekDragStart(value) : bar.st.seekDragEnd(value)
-                onMoved: bar.st.seekDragMove(value)
+                to: Math.max(1, Math.floor(bar.st.overlay.durationNotifier))
+                value: bar.st.overlay.seekDragging ? bar.st.overlay.seekDragValue : Math.min(to, Math.max(0, bar.st.overlay.positionNotifier))
+                onPressedChanged: pressed ? bar.st.overlay.seekDragStart(value) : bar.st.overlay.seekDragEnd(value)
+                onMoved: bar.st.overlay.seekDragMove(value)
             }
             Text {
                 id: total
                 anchors.verticalCenter: parent.verticalCenter
-                text: bar.st.formatTime(bar.st.durationNotifier)
+                text: bar.st.formatTime(bar.st.overlay.durationNotifier)
                 color: Qt.rgba(1, 1, 1, 0.6); font.family: Theme.monoFamily; font.pixelSize: 12
             }
         }
@@ -76,8 +76,8 @@ Item {
                     visible: bar.seekable || bar.hasPrev
                     icon: bar.seekable ? "seek_back" : "skip_back"
                     tooltip: bar.seekable ? "-10s" : "Previous"
-                    onPressed: bar.seekable ? bar.st.seekRelative(-10) : bar.view.previousHandler()
-                    onFocused: bar.st.showControls(false)
+                    onPressed: bar.seekable ? bar.st.overlay.seekRelative(-10) : bar.view.previousHandler()
+                    onFocused: bar.st.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     id: playPauseButton
@@ -86,37 +86,37 @@ Item {
                     emphasized: true
                     icon: bar.st.playing ? "pause" : "play"
                     tooltip: bar.st.playing ? "Pause" : "Play"
-                    onPressed: bar.st.togglePlayPause()
-                    onFocused: bar.st.showControls(false)
+                    onPressed: bar.st.overlay.togglePlayPause()
+                    onFocused: bar.st.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: bar.seekable || bar.hasNext
                     icon: bar.seekable ? "seek_forward" : "skip_forward"
                     tooltip: bar.seekable ? "+10s" : "Next"
-                    onPressed: bar.seekable ? bar.st.seekRelative(10) : bar.view.nextHandler()
-                    onFocused: bar.st.showControls(false)
+                    onPressed: bar.seekable ? bar.st.overlay.seekRelative(10) : bar.view.nextHandler()
+                    onFocused: bar.st.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: bar.seekable && bar.ui.wide && bar.hasPrev
                     icon: "skip_back"; tooltip: "Previous Episode"
                     onPressed: bar.view.previousHandler()
-                    onFocused: bar.st.showControls(false)
+                    onFocused: bar.st.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: bar.seekable && bar.ui.wide && bar.hasNext
                     icon: "skip_forward"; tooltip: "Next Episode"
                     onPressed: bar.view.nextHandler()
-                    onFocused: bar.st.showControls(false)
+                    onFocused: bar.st.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
-                    icon: bar.st.volume > 0.5 ? (bar.st.volume >= 50 ? "volume_up" : "volume_down") : "volume_off"
-                    tooltip: bar.st.volume > 0.5 ? "Mute" : "Unmute"
-                    onPressed: bar.st.toggleMute()
-                    onFocused: bar.st.showControls(false)
+                    icon: bar.st.overlay.volume > 0.5 ? (bar.st.overlay.volume >= 50 ? "volume_up" : "volume_down") : "volume_off"
+                    tooltip: bar.st.overlay.volume > 0.5 ? "Mute" : "Unmute"
+                    onPressed: bar.st.overlay.toggleMute()
+                    onFocused: bar.st.overlay.showControls(false)
                 }
                 OverlaySlider {
                     id: volumeSlider
@@ -124,9 +124,9 @@ Item {
                     width: bar.ui.wide ? 96 : 74
                     height: 36
                     from: 0; to: 100
-                    value: bar.st.volumeNotifier
-                    onPressedChanged: pressed ? bar.st.volumeSliderStart() : bar.st.volumeSliderEnd(value)
-                    onMoved: bar.st.volumeSliderChange(value)
+                    value: bar.st.overlay.volumeNotifier
+                    onPressedChanged: pressed ? bar.st.overlay.volumeSliderStart() : bar.st.overlay.volumeSliderEnd(value)
+                    onMoved: bar.st.overlay.volumeSliderChange(value)
                 }
             }
             Row {
@@ -136,24 +136,24 @@ Item {
                     objectName: "speedChip"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: !bar.live && bar.ui.wide
-                    label: bar.st.speedLabel
-                    onPressed: bar.st.cycleSpeed()
-                    onFocused: bar.st.showControls(false)
+                    label: bar.st.overlay.speedLabel
+                    onPressed: bar.st.overlay.cycleSpeed()
+                    onFocused: bar.st.overlay.showControls(false)
                 }
                 PlayerOverlayChip {
                     objectName: "aspectChip"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: bar.ui.wide
-                    label: bar.st.aspectLabel
-                    onPressed: bar.st.cycleAspectMode()
-                    onFocused: bar.st.showControls(false)
+                    label: bar.st.overlay.aspectLabel
+                    onPressed: bar.st.overlay.cycleAspectMode()
+                    onFocused: bar.st.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
                     objectName: "tracksButton"
                     icon: "subtitles"; tooltip: "Audio & Subtitles"
                     onPressed: bar.ui.showTracksSheet()
-                    onFocused: bar.st.showControls(false)
+                    onFocused: bar.st.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
@@ -161,7 +161,7 @@ Item {
                     visible: bar.ui.wide
                     icon: "reload"; tooltip: "Reload"
                     onPressed: bar.st.playItem()
-                    onFocused: bar.st.showControls(false)
+                    onFocused: bar.st.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
@@ -169,7 +169,7 @@ Item {
                     icon: bar.ui.fullLayout ? "minimise" : "maximise"
                     tooltip: bar.ui.fullLayout ? "Exit fullscreen" : "Fullscreen"
                     onPressed: bar.ui.runBack()
-                    onFocused: bar.st.showControls(false)
+                    onFocused: bar.st.overlay.showControls(false)
                 }
             }
         }
@@ -185,30 +185,30 @@ Item {
                 visible: !bar.live && bar.hasPrev
                 label: "Prev Ep"
                 onPressed: bar.view.previousHandler()
-                onFocused: bar.st.showControls(false)
+                onFocused: bar.st.overlay.showControls(false)
             }
             PlayerOverlayChip {
                 objectName: "nextEpChip"
                 visible: !bar.live && bar.hasNext
                 label: "Next Ep"
                 onPressed: bar.view.nextHandler()
-                onFocused: bar.st.showControls(false)
+                onFocused: bar.st.overlay.showControls(false)
             }
             PlayerOverlayChip {
                 visible: !bar.live
-                label: bar.st.speedLabel
-                onPressed: bar.st.cycleSpeed()
-                onFocused: bar.st.showControls(false)
+                label: bar.st.overlay.speedLabel
+                onPressed: bar.st.overlay.cycleSpeed()
+                onFocused: bar.st.overlay.showControls(false)
             }
             PlayerOverlayChip {
-                label: bar.st.aspectLabel
-                onPressed: bar.st.cycleAspectMode()
-                onFocused: bar.st.showControls(false)
+                label: bar.st.overlay.aspectLabel
+                onPressed: bar.st.overlay.cycleAspectMode()
+                onFocused: bar.st.overlay.showControls(false)
             }
             PlayerOverlayButton {
                 icon: "reload"; tooltip: "Reload"
                 onPressed: bar.st.playItem()
-                onFocused: bar.st.showControls(false)
+                onFocused: bar.st.overlay.showControls(false)
             }
         }
     }

@@ -19,7 +19,7 @@ Item {
     }
     // A tap on the background only shows the controls.
     // Exclusive, so the tap does not reach the gesture layer below.
-    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.showControls(false) }
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.overlay.showControls(false) }
 
     Row {
         id: row
@@ -32,7 +32,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             icon: "back"; tooltip: "Back"
             onPressed: bar.ui.runBack()
-            onFocused: bar.st.showControls(false)
+            onFocused: bar.st.overlay.showControls(false)
         }
         Rectangle {
             objectName: "liveBadge"
@@ -89,7 +89,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "guide"; tooltip: "TV Guide"
                 onPressed: bar.view.showGuideHandler()
-                onFocused: bar.st.showControls(false)
+                onFocused: bar.st.overlay.showControls(false)
             }
             PlayerOverlayButton {
                 visible: bar.view.toggleFavouriteHandler !== null && bar.view.toggleFavouriteHandler !== undefined
@@ -98,7 +98,7 @@ Item {
                 iconColor: bar.view.isFavourite ? "#FB7185" : "white"
                 tooltip: "Save"
                 onPressed: bar.view.toggleFavouriteHandler()
-                onFocused: bar.st.showControls(false)
+                onFocused: bar.st.overlay.showControls(false)
             }
         }
     }

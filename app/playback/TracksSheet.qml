@@ -31,7 +31,7 @@ AppPopup {
 
     // The controls behind stay up while the sheet is open, so the focus can go back to the
     // button that opened it.
-    onAboutToHide: sheet.viewState.showControls(false)
+    onAboutToHide: sheet.viewState.overlay.showControls(false)
 
     component Choice: FocusableCard {
         id: choice

@@ -21,7 +21,7 @@ Item {
         }
     }
     // A tap on the free space only shows the controls (and stays off the gesture layer).
-    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.showTrailerControls() }
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.overlay.showControls(false) }
 
     Row {
         id: row
@@ -84,9 +84,9 @@ Item {
             objectName: "trailerAspect"
             anchors.verticalCenter: parent.verticalCenter
             visible: !bar.st.loading && bar.st.errorText.length === 0
-            icon: bar.st.aspectIndex === 0 ? "fit" : "fill"
+            icon: bar.st.overlay.aspectIndex === 0 ? "fit" : "fill"
             tooltip: bar.st.aspectTooltip
-            onPressed: bar.st.toggleTrailerAspect()
+            onPressed: bar.st.overlay.cycleAspectMode()
         }
     }
 }

@@ -1,5 +1,4 @@
-// The trailer overlay's operations, most of them the player overlay's with the trailer's times
-// and texts, and the page's own keys and gestures.
+// The trailer page's own controls, keys and gestures; the rest of its overlay is the player's.
 #include "trailerplayerpagestate.h"
 
 #include "playerkeys.h"
@@ -15,53 +14,6 @@ QString formatTrailerTime(double seconds)
     return QString::number(s / 60) + QLatin1Char(':') + QStringLiteral("%1").arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-double TrailerPlayerPageState::wholeMsDuration() const
-{
-    return std::floor(duration() * 1000) / 1000;
-}
-
-double TrailerPlayerPageState::seekDragValue() const
-{
-    const double d = wholeMsDuration();
-    return d > 0 ? m_overlay.seekDragValue() / d : 0;
-}
-
-void TrailerPlayerPageState::showTrailerControls()
-{
-    if (!m_disposed)
-        m_overlay.showControls();
-}
-
-void TrailerPlayerPageState::scheduleTrailerHide()
-{
-    m_overlay.scheduleControlsHide();
-}
-
-void TrailerPlayerPageState::showTrailerOsd(const QString &text, const QString &icon)
-{
-    m_overlay.showOsdMessage(text, icon);
-}
-
-void TrailerPlayerPageState::setTrailerVolume(double value, bool showOsd)
-{
-    m_overlay.setPlayerVolume(value, showOsd);
-}
-
-void TrailerPlayerPageState::stepTrailerVolume(double delta)
-{
-    m_overlay.stepVolume(delta);
-}
-
-void TrailerPlayerPageState::toggleTrailerMute()
-{
-    m_overlay.toggleMute();
-}
-
-void TrailerPlayerPageState::seekTrailerBy(int seconds)
-{
-    m_overlay.seekRelative(seconds);
-}
-
 void TrailerPlayerPageState::toggleTrailerPlayback()
 {
     if (m_disposed)
@@ -69,54 +21,10 @@ void TrailerPlayerPageState::toggleTrailerPlayback()
     if (m_completed) {
         engine()->seek(0);
         engine()->play();
-        showTrailerOsd(QStringLiteral("Replaying"), QStringLiteral("replay"));
+        m_overlay.showOsdMessage(QStringLiteral("Replaying"), QStringLiteral("replay"));
         return;
     }
     m_overlay.togglePlayPause();
-}
-
-void TrailerPlayerPageState::cycleTrailerSpeed()
-{
-    m_overlay.cycleSpeed();
-}
-
-void TrailerPlayerPageState::toggleTrailerAspect()
-{
-    m_overlay.cycleAspectMode();
-}
-
-// The seek slider runs over 0..1 of the duration in whole milliseconds.
-void TrailerPlayerPageState::seekDragStart(double value)
-{
-    m_overlay.seekDragStart(value * wholeMsDuration());
-}
-
-void TrailerPlayerPageState::seekDragChange(double value)
-{
-    m_overlay.seekDragMove(value * wholeMsDuration());
-}
-
-void TrailerPlayerPageState::seekDragEnd(double value)
-{
-    m_overlay.seekDragEnd(value * wholeMsDuration());
-}
-
-void TrailerPlayerPageState::volumeSliderStart()
-{
-    m_overlay.volumeSliderStart();
-}
-
-void TrailerPlayerPageState::volumeSliderChange(double value)
-{
-    m_overlay.volumeSliderChange(value);
-}
-
-void TrailerPlayerPageState::volumeSliderEnd(double value)
-{
-    // Without the message the player's slider shows at its end.
-    m_overlay.volumeDragEnd();
-    m_overlay.setPlayerVolume(value);
-    m_overlay.showControls();
 }
 
 // ---- keys and gestures ----------------------------------------------------------------------
@@ -133,31 +41,31 @@ bool TrailerPlayerPageState::handleTrailerKey(int key, int modifiers, bool autoR
     // The spinner or the error card: the focused button gets the keys.
     if (m_loading || !m_errorText.isEmpty())
         return false;
-    const bool hidden = !controlsShown();
+    const bool hidden = !m_overlay.controlsShown();
     switch (key) {
     case Qt::Key_Space:
     case Qt::Key_MediaTogglePlayPause:
         toggleTrailerPlayback();
         return true;
     case Qt::Key_AudioRewind:
-        seekTrailerBy(-10);
+        m_overlay.seekRelative(-10);
         return true;
     case Qt::Key_AudioForward:
-        seekTrailerBy(10);
+        m_overlay.seekRelative(10);
         return true;
     case Qt::Key_M:
     case Qt::Key_VolumeMute:
-        toggleTrailerMute();
+        m_overlay.toggleMute();
         return true;
     // "+" and "-" with or without the keypad modifier: the numpad keys count too.
     case Qt::Key_VolumeUp:
     case Qt::Key_Equal:
     case Qt::Key_Plus:
-        stepTrailerVolume(10);
+        m_overlay.stepVolume(10);
         return true;
     case Qt::Key_VolumeDown:
     case Qt::Key_Minus:
-        stepTrailerVolume(-10);
+        m_overlay.stepVolume(-10);
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -171,13 +79,13 @@ bool TrailerPlayerPageState::handleTrailerKey(int key, int modifiers, bool autoR
     case Qt::Key_Up:
     case Qt::Key_Down:
         if (!hidden) {
-            showTrailerControls();
+            m_overlay.showControls();
             return false; // focus moves between the controls
         }
         if (key == Qt::Key_Left || key == Qt::Key_Right)
-            seekTrailerBy(key == Qt::Key_Left ? -10 : 10);
+            m_overlay.seekRelative(key == Qt::Key_Left ? -10 : 10);
         else
-            stepTrailerVolume(key == Qt::Key_Up ? 10 : -10);
+            m_overlay.stepVolume(key == Qt::Key_Up ? 10 : -10);
         return true;
     default:
         return false;
@@ -186,8 +94,8 @@ bool TrailerPlayerPageState::handleTrailerKey(int key, int modifiers, bool autoR
 
 void TrailerPlayerPageState::handleTrailerTap()
 {
-    if (!controlsShown() || !m_playing || m_completed)
-        showTrailerControls();
+    if (!m_overlay.controlsShown() || !m_playing || m_completed)
+        m_overlay.showControls();
     else
         m_overlay.hideNow();
 }
@@ -196,13 +104,13 @@ void TrailerPlayerPageState::handleTrailerDoubleTap(double x, double width)
 {
     if (m_loading || !m_errorText.isEmpty())
         return;
-    if (width > 0 && duration() > 0) {
+    if (width > 0 && m_overlay.duration() > 0) {
         if (x < 0.34 * width) {
-            seekTrailerBy(-10);
+            m_overlay.seekRelative(-10);
             return;
         }
         if (x > 0.66 * width) {
-            seekTrailerBy(10);
+            m_overlay.seekRelative(10);
             return;
         }
     }

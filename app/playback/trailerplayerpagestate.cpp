@@ -7,7 +7,6 @@
 #include "mpvengine.h"
 #include "playbacklog.h"
 #include "playerstreams.h"
-#include "screensaver.h"
 #include "trailerextractor.h"
 #include "trailerresolver.h"
 
@@ -30,21 +29,33 @@ PlayerOverlayState::Config overlayConfig()
     config.seekUnitsPerSecond = 1000;
     config.seekBackIcon = QStringLiteral("replay");
     config.seekForwardIcon = QStringLiteral("forward");
+    // The seek slider runs over 0..1 of the duration; the volume slider ends without a message.
+    config.seekSliderFraction = true;
+    config.volumeSliderMessage = false;
     return config;
+}
+
+std::shared_ptr<MediaEngine> makeTrailerEngine(const TrailerPlayerPageState::EngineFactory &factory)
+{
+    if (factory)
+        return factory();
+    MediaEngineConfig config;
+    config.demuxerBufferBytes = 32 * 1024 * 1024;
+    // The end stays open, so Replay is a seek and a play.
+    config.keepOpen = true;
+    return std::make_shared<MpvEngine>(config);
 }
 
 } // namespace
 
 TrailerPlayerPageState::EngineFactory TrailerPlayerPageState::s_engineFactory;
 
-TrailerPlayerPageState::TrailerPlayerPageState(QObject *parent) : QObject(parent), m_overlay(overlayConfig())
+TrailerPlayerPageState::TrailerPlayerPageState(QObject *parent)
+    : QObject(parent), m_host([] { return makeTrailerEngine(s_engineFactory); }), m_overlay(overlayConfig())
 {
-    m_overlay.setEngine([this] { return m_disposed ? nullptr : ensureEngine(); });
+    m_overlay.setEngine([this] { return m_host.engine(); });
     m_overlay.setHideAllowed([this] { return m_playing && !m_completed && m_errorText.isEmpty() && !m_loading; });
-    connect(&m_overlay, &PlayerOverlayState::changed, this, &TrailerPlayerPageState::changed);
-    connect(&m_overlay, &PlayerOverlayState::positionNotifierChanged, this, &TrailerPlayerPageState::positionNotifierChanged);
-    connect(&m_overlay, &PlayerOverlayState::durationNotifierChanged, this, &TrailerPlayerPageState::durationNotifierChanged);
-    connect(&m_overlay, &PlayerOverlayState::volumeNotifierChanged, this, &TrailerPlayerPageState::volumeNotifierChanged);
+    connect(&m_overlay, &PlayerOverlayState::changed, this, &TrailerPlayerPageState::redraw);
     m_errorTimer.setSingleShot(true);
     m_watchdogTimer.setSingleShot(true);
     setTimings({});
@@ -84,22 +95,6 @@ void TrailerPlayerPageState::setTrailerKey(const QString &key)
     Q_EMIT trailerKeyChanged();
 }
 
-MediaEngine *TrailerPlayerPageState::ensureEngine() const
-{
-    if (!m_engine && !m_disposed) {
-        if (s_engineFactory) {
-            m_engine = s_engineFactory();
-        } else {
-            MediaEngineConfig config;
-            config.demuxerBufferBytes = 32 * 1024 * 1024;
-            // The end stays open, so Replay is a seek and a play.
-            config.keepOpen = true;
-            m_engine = std::make_shared<MpvEngine>(config);
-        }
-    }
-    return m_engine.get();
-}
-
 QString TrailerPlayerPageState::candidateLabel() const
 {
     return m_candidateIndex >= 0 && m_candidateIndex < m_candidates.size() ? m_candidates.at(m_candidateIndex).label
@@ -108,10 +103,14 @@ QString TrailerPlayerPageState::candidateLabel() const
 
 void TrailerPlayerPageState::changed()
 {
+    m_overlay.refresh();
+}
+
+void TrailerPlayerPageState::redraw()
+{
     if (m_disposed)
         return;
-    if (m_screenSaver)
-        m_screenSaver->setInhibited(m_playing);
+    m_host.setPlaying(m_playing);
     Q_EMIT uiChanged();
 }
 
@@ -122,7 +121,7 @@ bool TrailerPlayerPageState::isCurrent(int generation, int attempt) const
 
 bool TrailerPlayerPageState::stillSilent() const
 {
-    return !m_started && duration() <= 0 && position() <= 0;
+    return !m_started && m_overlay.duration() <= 0 && m_overlay.position() <= 0;
 }
 
 // ---- lifecycle ------------------------------------------------------------------------------
@@ -137,21 +136,19 @@ void TrailerPlayerPageState::initialise()
     if (m_initialised || m_disposed)
         return;
     m_initialised = true;
-    ensureEngine();
     // Options go in before the engine starts; the trailer table is smaller than the channels'.
-    applyTrailerEngineOptions(*m_engine);
+    applyTrailerEngineOptions(*m_host.engine());
     QString error;
-    if (!m_engine->start(&error))
+    if (!m_host.start(QStringLiteral("Playing a trailer"), &error))
         qCWarning(lcPlayback) << "trailer engine did not start:" << error;
-    m_screenSaver = std::make_unique<ScreenSaverInhibitor>(QStringLiteral("Playing a trailer"));
     connectEngine();
     loadTrailer();
 }
 
 void TrailerPlayerPageState::connectEngine()
 {
-    MediaEngine *e = m_engine.get();
-    m_subscriptions = {
+    MediaEngine *e = m_host.engine();
+    m_host.subscribe({
         connect(e, &MediaEngine::playingChanged, this, &TrailerPlayerPageState::onPlaying),
         connect(e, &MediaEngine::bufferingChanged, this, &TrailerPlayerPageState::onBuffering),
         connect(e, &MediaEngine::completedChanged, this, &TrailerPlayerPageState::onCompleted),
@@ -159,7 +156,7 @@ void TrailerPlayerPageState::connectEngine()
         connect(e, &MediaEngine::positionChanged, this, &TrailerPlayerPageState::onPosition),
         connect(e, &MediaEngine::durationChanged, this, &TrailerPlayerPageState::onDuration),
         connect(e, &MediaEngine::errorOccurred, this, &TrailerPlayerPageState::onError),
-    };
+    });
 }
 
 void TrailerPlayerPageState::dispose()
@@ -170,12 +167,7 @@ void TrailerPlayerPageState::dispose()
     m_overlay.stop();
     m_errorTimer.stop();
     m_watchdogTimer.stop();
-    for (const auto &c : std::as_const(m_subscriptions))
-        disconnect(c);
-    m_subscriptions.clear();
-    m_screenSaver.reset();
-    releasePlayer(std::move(m_engine));
-    m_engine.reset();
+    m_host.release();
 }
 
 // ---- engine reports -------------------------------------------------------------------------
@@ -191,7 +183,7 @@ void TrailerPlayerPageState::onPlaying(bool playing)
     m_playing = playing;
     changed();
     if (playing) {
-        scheduleTrailerHide();
+        m_overlay.scheduleControlsHide();
     } else {
         m_overlay.cancelHide();
         m_overlay.showControls();
@@ -331,11 +323,12 @@ void TrailerPlayerPageState::playTrailerCandidate(int index, int generation)
     changed();
 
     const TrailerStreamCandidate candidate = m_candidates.at(index);
-    if (m_engine->isNative()) {
+    MediaEngine *engine = m_host.engine();
+    if (engine->isNative()) {
         // Clears the audio files of an earlier candidate.
-        m_engine->setProperty(QStringLiteral("audio-files"), QString());
+        engine->setProperty(QStringLiteral("audio-files"), QString());
         if (candidate.hasSeparateAudio() && isHttpUrl(candidate.audioUrl))
-            m_engine->appendAudioFile(candidate.audioUrl);
+            engine->appendAudioFile(candidate.audioUrl);
     }
     if (!isCurrent(generation, attempt))
         return;
@@ -346,10 +339,10 @@ void TrailerPlayerPageState::playTrailerCandidate(int index, int generation)
     m_watchdogTimer.start();
     QPointer<TrailerPlayerPageState> self(this);
     whenDone(
-        m_engine->open(candidate.videoUrl, {}), this,
+        engine->open(candidate.videoUrl, {}), this,
         [self, generation, attempt] {
             if (self && self->isCurrent(generation, attempt))
-                self->scheduleTrailerHide();
+                self->m_overlay.scheduleControlsHide();
         },
         [self, generation, attempt](std::exception_ptr) {
             // A failed open is an engine error of this candidate.
@@ -394,8 +387,9 @@ void TrailerPlayerPageState::attachSeparateAudio()
     const TrailerStreamCandidate &candidate = m_candidates.at(m_candidateIndex);
     if (!candidate.hasSeparateAudio())
         return;
+    MediaEngine *engine = m_host.engine();
     qsizetype realTracks = 0;
-    for (const MediaTrack &track : m_engine->audioTracks()) {
+    for (const MediaTrack &track : engine->audioTracks()) {
         if (track.id != QLatin1String("auto") && track.id != QLatin1String("no"))
             ++realTracks;
     }
@@ -403,7 +397,7 @@ void TrailerPlayerPageState::attachSeparateAudio()
         return; // the "audio-files" list worked, or the stream carries sound
     m_audioAttached = true;
     if (isHttpUrl(candidate.audioUrl))
-        m_engine->addAudioTrack(candidate.audioUrl);
+        engine->addAudioTrack(candidate.audioUrl);
 }
 
 void TrailerPlayerPageState::openTrailerOnSite()
