@@ -136,8 +136,9 @@ private:
     void enterErrorState();
     bool isCurrent(int generation, int attempt) const;
     bool stillSilent() const;
-    // Every change of the page goes through the overlay's refresh, and every refresh ends here.
+    // A change of the page's own fields, redrawn through the overlay's refresh like its own.
     void changed();
+    // After every refresh: the screen saver and the page.
     void redraw();
 
     static EngineFactory s_engineFactory;
