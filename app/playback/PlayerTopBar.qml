@@ -39,7 +39,7 @@ Item {
             visible: bar.st.isLive
             anchors.verticalCenter: parent.verticalCenter
             width: liveText.implicitWidth + 10; height: 18; radius: 4
-            color: "#E11D48"
+            color: Theme.brand
             Text { id: liveText; anchors.centerIn: parent; text: "LIVE"; color: "white"; font.pixelSize: 10; font.weight: Font.Black }
         }
         FlagBadge {

@@ -51,7 +51,7 @@ Item {
                 enabled: seekRow.durationMs >= 1
                 from: 0; to: 1
                 trackHeight: 4; thumbRadius: 7
-                activeColor: "#E11D48"; inactiveColor: Qt.rgba(1, 1, 1, 0.24)
+                activeColor: Theme.brand; inactiveColor: Qt.rgba(1, 1, 1, 0.24)
                 value: bar.st.overlay.seekDragging ? bar.st.overlay.seekDragValue
                      : (seekRow.durationMs < 1 ? 0 : Math.min(1, Math.max(0, bar.st.overlay.positionNotifier * 1000 / seekRow.durationMs)))
                 onPressedChanged: pressed ? bar.st.overlay.seekDragStart(value) : bar.st.overlay.seekDragEnd(value)

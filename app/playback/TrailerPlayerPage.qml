@@ -143,7 +143,7 @@ FocusScope {
             Rectangle { x: 0; y: 3; width: 68; height: 68; radius: 34; color: Qt.rgba(0, 0, 0, 0.35) }
             Rectangle {
                 width: 68; height: 68; radius: 34
-                color: "#E11D48"
+                color: Theme.brand
                 PlayerIcon { anchors.centerIn: parent; name: st.completed ? "replay" : "play"; size: 34 }
             }
         }

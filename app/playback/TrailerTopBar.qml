@@ -44,7 +44,7 @@ Item {
                 spacing: 6
                 Rectangle {
                     width: trailerText.implicitWidth + 10; height: 17; radius: 4
-                    color: "#E11D48"
+                    color: Theme.brand
                     Text {
                         id: trailerText
                         anchors.centerIn: parent
