@@ -35,9 +35,12 @@ FocusScope {
         autoPlay: true
         standalone: true
         subtitle: playerState.subtitle
-        backHandler: () => Routes.pop()
-        toggleFavouriteHandler: () => playerState.toggleFavourite()
-        previousHandler: playerState.hasPrevious ? (() => playerState.stepEntry(-1)) : null
-        nextHandler: playerState.hasNext ? (() => playerState.stepEntry(1)) : null
+        hasPrevious: playerState.hasPrevious
+        hasNext: playerState.hasNext
+        showsFavourite: true
+        onBackRequested: Routes.pop()
+        onFavouriteToggleRequested: playerState.toggleFavourite()
+        onPreviousRequested: playerState.stepEntry(-1)
+        onNextRequested: playerState.stepEntry(1)
     }
 }

@@ -9,7 +9,7 @@ import Zelvani.Controls
 FocusScope {
     id: ui
     required property PlayerViewState viewState
-    required property Item view
+    required property PlayerViewBase view
     property bool fullLayout: false
     readonly property alias videoSlot: videoSlot
     readonly property bool wide: width >= 500
@@ -77,7 +77,7 @@ FocusScope {
     }
     Connections {
         target: ui.viewState
-        function onFocusPlayPauseRequested() { if (ui.overlayUp && ui.visible) playPause.forceActiveFocus() }
+        function onFocusPlayPauseRequested() { if (ui.overlayUp && ui.visible) ui.playPause.forceActiveFocus() }
     }
     // Every move of the focus among the overlay's controls (arrows, Tab, the screen's own
     // actions such as the version chip) keeps the controls up for another 4 s.
@@ -238,12 +238,20 @@ FocusScope {
         PlayerTopBar {
             id: topBar
             anchors { left: parent.left; right: parent.right; top: parent.top }
-            ui: ui
+            viewState: ui.viewState
+            view: ui.view
+            fullLayout: ui.fullLayout
+            short_: ui.short_
         }
         PlayerBottomBar {
             id: bottomBar
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            ui: ui
+            viewState: ui.viewState
+            view: ui.view
+            fullLayout: ui.fullLayout
+            wide: ui.wide
+            short_: ui.short_
+            onTracksRequested: ui.showTracksSheet()
         }
     }
     property alias playPause: bottomBar.playPause

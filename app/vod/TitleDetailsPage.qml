@@ -34,8 +34,7 @@ FocusScope {
         Component.onCompleted: details.start()
         onPlayed: (id) => { if (page.shell) page.shell.recordRecentId(id) }
         onPlayerRequested: (entry, entries, choices) => page.pushLater(episodePage, {
-            entry: entry, entries: entries, versionChoices: choices, preferHls: page.preferHls, shell: page.shell,
-            versionChangedHandler: (position) => details.versionChanged(position)
+            entry: entry, entries: entries, versionChoices: choices, preferHls: page.preferHls, shell: page.shell
         })
         onSnackRequested: (text, ms) => { SnackBar.hide(); SnackBar.show(text, ms) }
         onTrailerRequested: (key, title, backdrop) => page.openTrailerPage(key, title, backdrop)
@@ -47,7 +46,7 @@ FocusScope {
             Routes.push(Qt.resolvedUrl("TitleDetailsPage.qml"), props)
         }
     }
-    Component { id: episodePage; EpisodePlayerPage {} }
+    Component { id: episodePage; EpisodePlayerPage { onVersionChanged: (position) => details.versionChanged(position) } }
 
     function openTrailerPage(key, title, backdropUrl) {
         page.pushLater(trailerPage, { trailerKey: key, title: title, backdropUrl: backdropUrl })

@@ -38,7 +38,7 @@ Window {
             objectName: "player"
             x: 120; y: 10; width: 760; height: 430
             entry: ({ id: "e1", title: "Entry", url: "http://p/1.ts", kind: "%1" })
-            toggleFavouriteHandler: function() {}
+            showsFavourite: true
         }
         FocusableCard { objectName: "after"; x: 890; y: 10; width: 100; height: 40 }
     }
