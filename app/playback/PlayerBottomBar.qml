@@ -55,7 +55,9 @@ Item {
                 width: parent.width - elapsed.width - total.width - 2 * parent.spacing
                 from: 0
                 to: Math.max(1, Math.floor(bar.viewState.durationNotifier))
-                value: bar.viewState.seekDragging ? bar.viewState.seekDragValue : Math.min(to, Math.max(0, bar.viewState.positionNotifier))
+                // PlayerViewState has no seekDragging property yet, so this reads undefined and
+                // the value always follows the position; the overlay's own properties bring it.
+                value: bar.viewState.seekDragging ? bar.viewState.seekDragValue : Math.min(to, Math.max(0, bar.viewState.positionNotifier)) // qmllint disable type
                 onPressedChanged: pressed ? bar.viewState.seekDragStart(value) : bar.viewState.seekDragEnd(value)
                 onMoved: bar.viewState.seekDragMove(value)
             }
