@@ -25,7 +25,8 @@ FocusScope {
         entry: page.entry
         entries: page.entries
         versionChoices: page.versionChoices
-        favouriteIds: page.shell ? page.shell.favouriteIdsValue : undefined
+        // The home shell's state is a type of a module above this one: it comes as a QtObject.
+        favouriteIds: page.shell ? page.shell.favouriteIdsValue : undefined // qmllint disable type
         Component.onCompleted: playerState.start()
         onVersionChanged: (position) => page.versionChanged(position)
         onToggleFavouriteRequested: (id) => { if (page.shell) page.shell.toggleFavouriteId(id) }
@@ -52,6 +53,8 @@ FocusScope {
         onNextRequested: playerState.next()
     }
 
+    // Qt 6.4's linter does not see outer ids inside a Component.
+    // qmllint disable unqualified
     Component {
         id: versionChip
         FocusableCard {
@@ -81,6 +84,7 @@ FocusScope {
             }
         }
     }
+    // qmllint enable unqualified
 
     VersionSheet {
         id: sheet

@@ -20,7 +20,8 @@ FocusScope {
         id: playerState
         entries: page.entries
         startIndex: page.startIndex
-        favouriteIds: page.shell ? page.shell.favouriteIdsValue : undefined
+        // The home shell's state is a type of a module above this one: it comes as a QtObject.
+        favouriteIds: page.shell ? page.shell.favouriteIdsValue : undefined // qmllint disable type
         onPlayed: (id) => { if (page.shell) page.shell.recordRecentId(id) }
         onToggleFavouriteRequested: (id) => { if (page.shell) page.shell.toggleFavouriteId(id) }
     }

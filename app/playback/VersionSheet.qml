@@ -41,6 +41,8 @@ AppPopup {
                 property Item selectedItem: null
                 Repeater {
                     model: sheet.playerState.versionRows
+                    // Qt 6.4's linter does not see outer ids inside a Component.
+                    // qmllint disable unqualified
                     delegate: FocusableCard {
                         id: row
                         required property var modelData
@@ -89,6 +91,7 @@ AppPopup {
                             }
                         }
                     }
+                    // qmllint enable unqualified
                 }
             }
         }
