@@ -81,16 +81,16 @@ Item {
                 }
                 TrailerOverlayButton {
                     icon: "replay"; tooltip: "Back 10s"; label: bar.compact ? "" : "10"
-                    onPressed: bar.st.overlay.seekRelative(-10)
+                    onPressed: bar.st.seekTrailerBy(-10)
                 }
                 TrailerOverlayButton {
                     icon: "forward"; tooltip: "Forward 10s"; label: bar.compact ? "" : "10"
-                    onPressed: bar.st.overlay.seekRelative(10)
+                    onPressed: bar.st.seekTrailerBy(10)
                 }
                 TrailerOverlayButton {
                     objectName: "trailerSpeed"
                     icon: "speed"; tooltip: "Playback speed"; label: bar.st.overlay.speedLabel
-                    onPressed: bar.st.overlay.cycleSpeed()
+                    onPressed: bar.st.cycleTrailerSpeed()
                 }
             }
             Row {
@@ -101,7 +101,7 @@ Item {
                     readonly property real level: bar.st.overlay.volumeNotifier
                     icon: level <= 0.5 ? "volume_off" : (level < 50 ? "volume_down" : "volume_up")
                     tooltip: level > 0.5 ? "Mute" : "Unmute"
-                    onPressed: bar.st.overlay.toggleMute()
+                    onPressed: bar.st.toggleTrailerMute()
                 }
                 OverlaySlider {
                     objectName: "trailerVolume"

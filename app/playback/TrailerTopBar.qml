@@ -86,7 +86,7 @@ Item {
             visible: !bar.st.loading && bar.st.errorText.length === 0
             icon: bar.st.overlay.aspectIndex === 0 ? "fit" : "fill"
             tooltip: bar.st.aspectTooltip
-            onPressed: bar.st.overlay.cycleAspectMode()
+            onPressed: bar.st.toggleTrailerAspect()
         }
     }
 }

@@ -107,6 +107,16 @@ public:
 
     // Controls beyond the overlay's: play/pause replays a completed trailer.
     Q_INVOKABLE void toggleTrailerPlayback();
+    // The trailer page's names for the overlay's shared controls.
+    Q_INVOKABLE void showTrailerControls() { m_overlay.showControls(); }
+    Q_INVOKABLE void scheduleTrailerHide() { m_overlay.scheduleControlsHide(); }
+    Q_INVOKABLE void showTrailerOsd(const QString &text, const QString &icon = {}) { m_overlay.showOsdMessage(text, icon); }
+    Q_INVOKABLE void setTrailerVolume(double value, bool showOsd = false) { m_overlay.setPlayerVolume(value, showOsd); }
+    Q_INVOKABLE void stepTrailerVolume(double delta) { m_overlay.stepVolume(delta); }
+    Q_INVOKABLE void toggleTrailerMute() { m_overlay.toggleMute(); }
+    Q_INVOKABLE void seekTrailerBy(int seconds) { m_overlay.seekRelative(seconds); }
+    Q_INVOKABLE void cycleTrailerSpeed() { m_overlay.cycleSpeed(); }
+    Q_INVOKABLE void toggleTrailerAspect() { m_overlay.cycleAspectMode(); }
     Q_INVOKABLE QString formatTime(double seconds) const { return formatTrailerTime(seconds); }
 
     // Keys and gestures.
