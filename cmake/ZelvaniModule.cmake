@@ -4,10 +4,13 @@ function(zelvani_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
-# zelvani_add_module(name [URI uri] SOURCES ... [QML_FILES ...] [RESOURCES ...] LINKS ...)
-# A static library per subsystem; with a URI it also carries that QML module.
+# zelvani_add_module(name [URI uri] SOURCES ... [QML_FILES ...] [RESOURCES ...] LINKS ...
+#                    [DEPENDENCIES uri ...])
+# A static library per subsystem; with a URI it also carries that QML module. DEPENDENCIES names
+# the QML modules whose types its C++ types use (QtQuick is always one), so that the QML tools
+# resolve them.
 function(zelvani_add_module name)
-    cmake_parse_arguments(M "" "URI" "SOURCES;QML_FILES;RESOURCES;LINKS" ${ARGN})
+    cmake_parse_arguments(M "" "URI" "SOURCES;QML_FILES;RESOURCES;LINKS;DEPENDENCIES" ${ARGN})
     set(target zelvani_${name})
     add_library(${target} STATIC ${M_SOURCES})
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
@@ -22,6 +25,7 @@ function(zelvani_add_module name)
             OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}
             QML_FILES ${M_QML_FILES}
             RESOURCES ${M_RESOURCES}
+            DEPENDENCIES QtQuick ${M_DEPENDENCIES}
             NO_PLUGIN_OPTIONAL)
     endif()
 endfunction()

@@ -99,7 +99,7 @@ PickerPopup {
                         anchors.verticalCenter: parent.verticalCenter
                         glyph: tickRow.ticked ? Icons.checkBox : Icons.checkBoxBlank
                         size: 20
-                        color: "#E11D48"
+                        color: Theme.brand
                     }
                     Text {
                         anchors.left: tick.right

@@ -59,11 +59,15 @@ FocusScope {
         standalone: true
         subtitle: pageState.subtitle
         overlayActions: [channelsButton]
-        backHandler: () => page.leave()
-        toggleFavouriteHandler: () => pageState.toggleFavourite()
-        previousHandler: pageState.canStep ? () => pageState.stepChannel(-1) : null
-        nextHandler: pageState.canStep ? () => pageState.stepChannel(1) : null
-        showGuideHandler: () => page.showGuideSheet()
+        hasPrevious: pageState.canStep
+        hasNext: pageState.canStep
+        showsFavourite: true
+        showsGuide: true
+        onBackRequested: page.leave()
+        onFavouriteToggleRequested: pageState.toggleFavourite()
+        onPreviousRequested: pageState.stepChannel(-1)
+        onNextRequested: pageState.stepChannel(1)
+        onGuideRequested: page.showGuideSheet()
     }
     Component {
         id: channelsButton

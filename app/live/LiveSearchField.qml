@@ -32,7 +32,7 @@ KeyNavigationScope {
             radius: 12
             color: Theme.palette.surfaceAlt
             border.width: field.activeFocus ? 2.0 : (scope.filled ? 0 : 1)
-            border.color: field.activeFocus ? "#E11D48" : Theme.palette.border
+            border.color: field.activeFocus ? Theme.brand : Theme.palette.border
         }
         AppIcon {
             glyph: Icons.search

@@ -240,11 +240,14 @@ FocusScope {
                 preferHls: screen.shell ? screen.shell.preferHls === true : false
                 autoPlay: screen.active && !screen.channelPageUp
                 standalone: false
-                toggleFavouriteHandler: live.selectedChannel !== undefined && live.selectedChannel !== null
-                                        ? () => live.toggleSelectedFavourite() : null
-                previousHandler: () => live.stepChannel(-1)
-                nextHandler: () => live.stepChannel(1)
-                showGuideHandler: () => screen.showGuideSheet()
+                hasPrevious: true
+                hasNext: true
+                showsFavourite: live.selectedChannel !== undefined && live.selectedChannel !== null
+                showsGuide: true
+                onFavouriteToggleRequested: live.toggleSelectedFavourite()
+                onPreviousRequested: live.stepChannel(-1)
+                onNextRequested: live.stepChannel(1)
+                onGuideRequested: screen.showGuideSheet()
             }
         }
     }

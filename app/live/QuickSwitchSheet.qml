@@ -120,7 +120,7 @@ AppPopup {
                     radius: row.radius
                     color: row.current ? Qt.rgba(0.882, 0.114, 0.282, 0.22) : Qt.rgba(1, 1, 1, 0.04)
                     border.width: row.current ? 1 : 0
-                    border.color: "#E11D48"
+                    border.color: Theme.brand
                     FlagBadge {
                         id: flag
                         x: 12

@@ -12,8 +12,8 @@ FocusScope {
     property var entries
     property var versionChoices
     property bool preferHls: false
-    // Told the position of a version the user switched to.
-    property var versionChangedHandler: null
+    // The position of a version the user switched to.
+    signal versionChanged(int position)
     // The home shell (favouriteIdsValue, toggleFavouriteId): "Save" reads its current set.
     property QtObject shell: null
 
@@ -25,9 +25,10 @@ FocusScope {
         entry: page.entry
         entries: page.entries
         versionChoices: page.versionChoices
-        favouriteIds: page.shell ? page.shell.favouriteIdsValue : undefined
+        // The home shell's state is a type of a module above this one: it comes as a QtObject.
+        favouriteIds: page.shell ? page.shell.favouriteIdsValue : undefined // qmllint disable type
         Component.onCompleted: playerState.start()
-        onVersionChanged: (position) => { if (page.versionChangedHandler) page.versionChangedHandler(position) }
+        onVersionChanged: (position) => page.versionChanged(position)
         onToggleFavouriteRequested: (id) => { if (page.shell) page.shell.toggleFavouriteId(id) }
     }
 
@@ -43,12 +44,17 @@ FocusScope {
         standalone: true
         subtitle: playerState.subtitle
         overlayActions: playerState.showVersionChip ? [versionChip] : []
-        backHandler: () => Routes.pop()
-        toggleFavouriteHandler: page.shell ? (() => playerState.toggleFavourite()) : null
-        previousHandler: playerState.hasPrevious ? (() => playerState.previous()) : null
-        nextHandler: playerState.hasNext ? (() => playerState.next()) : null
+        hasPrevious: playerState.hasPrevious
+        hasNext: playerState.hasNext
+        showsFavourite: page.shell !== null
+        onBackRequested: Routes.pop()
+        onFavouriteToggleRequested: playerState.toggleFavourite()
+        onPreviousRequested: playerState.previous()
+        onNextRequested: playerState.next()
     }
 
+    // Qt 6.4's linter does not see outer ids inside a Component.
+    // qmllint disable unqualified
     Component {
         id: versionChip
         FocusableCard {
@@ -78,6 +84,7 @@ FocusScope {
             }
         }
     }
+    // qmllint enable unqualified
 
     VersionSheet {
         id: sheet

@@ -6,7 +6,7 @@ import Zelvani.Playback
 Rectangle {
     id: layer
     required property PlayerViewState viewState
-    required property Item view
+    required property PlayerViewBase view
     readonly property alias videoSlot: playerUi.videoSlot
     signal closed()
     objectName: "fullscreenLayer"

@@ -20,7 +20,8 @@ FocusScope {
         id: playerState
         entries: page.entries
         startIndex: page.startIndex
-        favouriteIds: page.shell ? page.shell.favouriteIdsValue : undefined
+        // The home shell's state is a type of a module above this one: it comes as a QtObject.
+        favouriteIds: page.shell ? page.shell.favouriteIdsValue : undefined // qmllint disable type
         onPlayed: (id) => { if (page.shell) page.shell.recordRecentId(id) }
         onToggleFavouriteRequested: (id) => { if (page.shell) page.shell.toggleFavouriteId(id) }
     }
@@ -35,9 +36,12 @@ FocusScope {
         autoPlay: true
         standalone: true
         subtitle: playerState.subtitle
-        backHandler: () => Routes.pop()
-        toggleFavouriteHandler: () => playerState.toggleFavourite()
-        previousHandler: playerState.hasPrevious ? (() => playerState.stepEntry(-1)) : null
-        nextHandler: playerState.hasNext ? (() => playerState.stepEntry(1)) : null
+        hasPrevious: playerState.hasPrevious
+        hasNext: playerState.hasNext
+        showsFavourite: true
+        onBackRequested: Routes.pop()
+        onFavouriteToggleRequested: playerState.toggleFavourite()
+        onPreviousRequested: playerState.stepEntry(-1)
+        onNextRequested: playerState.stepEntry(1)
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Zelvani.Controls
 
 // A slider for the player overlay: white track on the dark gradient, the played part solid,
 // the thumb in the brand colour. It never takes focus; keys drive the player instead.
@@ -10,7 +11,7 @@ Slider {
     property real thumbRadius: 7
     property color activeColor: "white"
     property color inactiveColor: Qt.rgba(1, 1, 1, 0.28)
-    property color thumbColor: "#E11D48"
+    property color thumbColor: Theme.brand
     // Positioners skip items without a size: give the row something to place.
     implicitWidth: 120
     implicitHeight: 24

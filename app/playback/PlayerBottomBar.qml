@@ -1,19 +1,24 @@
 import QtQuick
 import QtQuick.Controls
 import Zelvani.Controls
+import Zelvani.Playback
 
 // Bottom bar: seek row, main row and, in a narrow pane, the compact row.
 Item {
     id: bar
-    required property Item ui
-    readonly property var st: ui.viewState
-    readonly property Item view: ui.view
-    readonly property bool safe: ui.fullLayout
-    readonly property bool live: ui.live
-    readonly property bool seekable: ui.seekControls
-    readonly property bool hasPrev: view.previousHandler !== null && view.previousHandler !== undefined
-    readonly property bool hasNext: view.nextHandler !== null && view.nextHandler !== undefined
+    required property PlayerViewState viewState
+    required property PlayerViewBase view
+    // The layout of the player UI that holds the bar.
+    required property bool fullLayout
+    required property bool wide
+    required property bool short_
+    readonly property bool safe: fullLayout
+    readonly property bool live: viewState.isLive
+    readonly property bool seekable: !live && viewState.hasDuration
+    readonly property bool hasPrev: viewState.hasPrevious
+    readonly property bool hasNext: viewState.hasNext
     property alias playPause: playPauseButton
+    signal tracksRequested()
     height: column.implicitHeight + (safe ? 28 : 16)
 
     Rectangle {
@@ -24,7 +29,7 @@ Item {
         }
     }
     // Exclusive, so the tap does not reach the gesture layer below.
-    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.showControls(false) }
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.viewState.overlay.showControls(false) }
 
     Column {
         id: column
@@ -41,7 +46,7 @@ Item {
             Text {
                 id: elapsed
                 anchors.verticalCenter: parent.verticalCenter
-                text: bar.st.formatTime(bar.st.positionNotifier)
+                text: bar.viewState.formatTime(bar.viewState.overlay.positionNotifier)
                 color: "white"; font.family: Theme.monoFamily; font.pixelSize: 12
             }
             OverlaySlider {
@@ -49,15 +54,15 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - elapsed.width - total.width - 2 * parent.spacing
                 from: 0
-                to: Math.max(1, Math.floor(bar.st.durationNotifier))
-                value: bar.st.seekDragging ? bar.st.seekDragValue : Math.min(to, Math.max(0, bar.st.positionNotifier))
-                onPressedChanged: pressed ? bar.st.seekDragStart(value) : bar.st.seekDragEnd(value)
-                onMoved: bar.st.seekDragMove(value)
+                to: Math.max(1, Math.floor(bar.viewState.overlay.durationNotifier))
+                value: bar.viewState.overlay.seekDragging ? bar.viewState.overlay.seekDragValue : Math.min(to, Math.max(0, bar.viewState.overlay.positionNotifier))
+                onPressedChanged: pressed ? bar.viewState.overlay.seekDragStart(value) : bar.viewState.overlay.seekDragEnd(value)
+                onMoved: bar.viewState.overlay.seekDragMove(value)
             }
             Text {
                 id: total
                 anchors.verticalCenter: parent.verticalCenter
-                text: bar.st.formatTime(bar.st.durationNotifier)
+                text: bar.viewState.formatTime(bar.viewState.overlay.durationNotifier)
                 color: Qt.rgba(1, 1, 1, 0.6); font.family: Theme.monoFamily; font.pixelSize: 12
             }
         }
@@ -76,57 +81,57 @@ Item {
                     visible: bar.seekable || bar.hasPrev
                     icon: bar.seekable ? "seek_back" : "skip_back"
                     tooltip: bar.seekable ? "-10s" : "Previous"
-                    onPressed: bar.seekable ? bar.st.seekRelative(-10) : bar.view.previousHandler()
-                    onFocused: bar.st.showControls(false)
+                    onPressed: bar.seekable ? bar.viewState.overlay.seekRelative(-10) : bar.view.previousRequested()
+                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     id: playPauseButton
                     objectName: "playPause"
                     anchors.verticalCenter: parent.verticalCenter
                     emphasized: true
-                    icon: bar.st.playing ? "pause" : "play"
-                    tooltip: bar.st.playing ? "Pause" : "Play"
-                    onPressed: bar.st.togglePlayPause()
-                    onFocused: bar.st.showControls(false)
+                    icon: bar.viewState.playing ? "pause" : "play"
+                    tooltip: bar.viewState.playing ? "Pause" : "Play"
+                    onPressed: bar.viewState.overlay.togglePlayPause()
+                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: bar.seekable || bar.hasNext
                     icon: bar.seekable ? "seek_forward" : "skip_forward"
                     tooltip: bar.seekable ? "+10s" : "Next"
-                    onPressed: bar.seekable ? bar.st.seekRelative(10) : bar.view.nextHandler()
-                    onFocused: bar.st.showControls(false)
+                    onPressed: bar.seekable ? bar.viewState.overlay.seekRelative(10) : bar.view.nextRequested()
+                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: bar.seekable && bar.ui.wide && bar.hasPrev
+                    visible: bar.seekable && bar.wide && bar.hasPrev
                     icon: "skip_back"; tooltip: "Previous Episode"
-                    onPressed: bar.view.previousHandler()
-                    onFocused: bar.st.showControls(false)
+                    onPressed: bar.view.previousRequested()
+                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: bar.seekable && bar.ui.wide && bar.hasNext
+                    visible: bar.seekable && bar.wide && bar.hasNext
                     icon: "skip_forward"; tooltip: "Next Episode"
-                    onPressed: bar.view.nextHandler()
-                    onFocused: bar.st.showControls(false)
+                    onPressed: bar.view.nextRequested()
+                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
-                    icon: bar.st.volume > 0.5 ? (bar.st.volume >= 50 ? "volume_up" : "volume_down") : "volume_off"
-                    tooltip: bar.st.volume > 0.5 ? "Mute" : "Unmute"
-                    onPressed: bar.st.toggleMute()
-                    onFocused: bar.st.showControls(false)
+                    icon: bar.viewState.overlay.volume > 0.5 ? (bar.viewState.overlay.volume >= 50 ? "volume_up" : "volume_down") : "volume_off"
+                    tooltip: bar.viewState.overlay.volume > 0.5 ? "Mute" : "Unmute"
+                    onPressed: bar.viewState.overlay.toggleMute()
+                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 OverlaySlider {
                     id: volumeSlider
                     anchors.verticalCenter: parent.verticalCenter
-                    width: bar.ui.wide ? 96 : 74
+                    width: bar.wide ? 96 : 74
                     height: 36
                     from: 0; to: 100
-                    value: bar.st.volumeNotifier
-                    onPressedChanged: pressed ? bar.st.volumeSliderStart() : bar.st.volumeSliderEnd(value)
-                    onMoved: bar.st.volumeSliderChange(value)
+                    value: bar.viewState.overlay.volumeNotifier
+                    onPressedChanged: pressed ? bar.viewState.overlay.volumeSliderStart() : bar.viewState.overlay.volumeSliderEnd(value)
+                    onMoved: bar.viewState.overlay.volumeSliderChange(value)
                 }
             }
             Row {
@@ -135,41 +140,41 @@ Item {
                 PlayerOverlayChip {
                     objectName: "speedChip"
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: !bar.live && bar.ui.wide
-                    label: bar.st.speedLabel
-                    onPressed: bar.st.cycleSpeed()
-                    onFocused: bar.st.showControls(false)
+                    visible: !bar.live && bar.wide
+                    label: bar.viewState.overlay.speedLabel
+                    onPressed: bar.viewState.overlay.cycleSpeed()
+                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayChip {
                     objectName: "aspectChip"
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: bar.ui.wide
-                    label: bar.st.aspectLabel
-                    onPressed: bar.st.cycleAspectMode()
-                    onFocused: bar.st.showControls(false)
+                    visible: bar.wide
+                    label: bar.viewState.overlay.aspectLabel
+                    onPressed: bar.viewState.overlay.cycleAspectMode()
+                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
                     objectName: "tracksButton"
                     icon: "subtitles"; tooltip: "Audio & Subtitles"
-                    onPressed: bar.ui.showTracksSheet()
-                    onFocused: bar.st.showControls(false)
+                    onPressed: bar.tracksRequested()
+                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
                     objectName: "reloadButton"
-                    visible: bar.ui.wide
+                    visible: bar.wide
                     icon: "reload"; tooltip: "Reload"
-                    onPressed: bar.st.playItem()
-                    onFocused: bar.st.showControls(false)
+                    onPressed: bar.viewState.playItem()
+                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: !bar.st.standalone
-                    icon: bar.ui.fullLayout ? "minimise" : "maximise"
-                    tooltip: bar.ui.fullLayout ? "Exit fullscreen" : "Fullscreen"
-                    onPressed: bar.ui.runBack()
-                    onFocused: bar.st.showControls(false)
+                    visible: !bar.viewState.standalone
+                    icon: bar.fullLayout ? "minimise" : "maximise"
+                    tooltip: bar.fullLayout ? "Exit fullscreen" : "Fullscreen"
+                    onPressed: bar.viewState.backAction(bar.fullLayout)
+                    onFocused: bar.viewState.overlay.showControls(false)
                 }
             }
         }
@@ -177,38 +182,38 @@ Item {
         // Compact row of a narrow pane.
         Row {
             objectName: "compactRow"
-            visible: !bar.ui.wide && !bar.ui.short_
+            visible: !bar.wide && !bar.short_
             anchors.right: parent.right
             spacing: 8
             PlayerOverlayChip {
                 objectName: "prevEpChip"
                 visible: !bar.live && bar.hasPrev
                 label: "Prev Ep"
-                onPressed: bar.view.previousHandler()
-                onFocused: bar.st.showControls(false)
+                onPressed: bar.view.previousRequested()
+                onFocused: bar.viewState.overlay.showControls(false)
             }
             PlayerOverlayChip {
                 objectName: "nextEpChip"
                 visible: !bar.live && bar.hasNext
                 label: "Next Ep"
-                onPressed: bar.view.nextHandler()
-                onFocused: bar.st.showControls(false)
+                onPressed: bar.view.nextRequested()
+                onFocused: bar.viewState.overlay.showControls(false)
             }
             PlayerOverlayChip {
                 visible: !bar.live
-                label: bar.st.speedLabel
-                onPressed: bar.st.cycleSpeed()
-                onFocused: bar.st.showControls(false)
+                label: bar.viewState.overlay.speedLabel
+                onPressed: bar.viewState.overlay.cycleSpeed()
+                onFocused: bar.viewState.overlay.showControls(false)
             }
             PlayerOverlayChip {
-                label: bar.st.aspectLabel
-                onPressed: bar.st.cycleAspectMode()
-                onFocused: bar.st.showControls(false)
+                label: bar.viewState.overlay.aspectLabel
+                onPressed: bar.viewState.overlay.cycleAspectMode()
+                onFocused: bar.viewState.overlay.showControls(false)
             }
             PlayerOverlayButton {
                 icon: "reload"; tooltip: "Reload"
-                onPressed: bar.st.playItem()
-                onFocused: bar.st.showControls(false)
+                onPressed: bar.viewState.playItem()
+                onFocused: bar.viewState.overlay.showControls(false)
             }
         }
     }

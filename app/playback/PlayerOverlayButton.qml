@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Zelvani.Controls
 
 // A round icon button of the overlay. It never takes focus by itself; the activation keys run it.
 Rectangle {
@@ -16,7 +17,7 @@ Rectangle {
     width: large ? 62 : (emphasized ? 40 : 36)
     height: width
     radius: width / 2
-    color: emphasized ? "#E11D48" : (isFocused ? Qt.rgba(1, 1, 1, 0.28) : Qt.rgba(0, 0, 0, 0.45))
+    color: emphasized ? Theme.brand : (isFocused ? Qt.rgba(1, 1, 1, 0.28) : Qt.rgba(0, 0, 0, 0.45))
     border.width: isFocused ? 2 : 0
     border.color: "white"
     activeFocusOnTab: true

@@ -1,10 +1,11 @@
 import QtQuick
+import Zelvani.Controls
 
 // The buffering spinner: an arc drawn once and turned by an animator on the render thread, so
 // waiting for a stream costs the UI thread nothing per frame.
 Item {
     id: spinner
-    property color color: "#E11D48"
+    property color color: Theme.brand
     property real strokeWidth: 4
     width: 38
     height: 38

@@ -1,14 +1,17 @@
 import QtQuick
 import Zelvani.Controls
+import Zelvani.Playback
 
 // Top bar: back, LIVE badge, flag, title block, the screen's actions, guide and save.
 Item {
     id: bar
-    required property Item ui
-    readonly property var st: ui.viewState
-    readonly property Item view: ui.view
-    readonly property bool safe: ui.fullLayout
-    height: (ui.short_ ? 48 : 64) + (safe ? 8 : 0)
+    required property PlayerViewState viewState
+    required property PlayerViewBase view
+    // The layout of the player UI that holds the bar.
+    required property bool fullLayout
+    required property bool short_
+    readonly property bool safe: fullLayout
+    height: (short_ ? 48 : 64) + (safe ? 8 : 0)
 
     Rectangle {
         anchors.fill: parent
@@ -19,7 +22,7 @@ Item {
     }
     // A tap on the background only shows the controls.
     // Exclusive, so the tap does not reach the gesture layer below.
-    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.showControls(false) }
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.viewState.overlay.showControls(false) }
 
     Row {
         id: row
@@ -28,25 +31,25 @@ Item {
         spacing: 8
 
         PlayerOverlayButton {
-            visible: bar.ui.fullLayout
+            visible: bar.fullLayout
             anchors.verticalCenter: parent.verticalCenter
             icon: "back"; tooltip: "Back"
-            onPressed: bar.ui.runBack()
-            onFocused: bar.st.showControls(false)
+            onPressed: bar.viewState.backAction(bar.fullLayout)
+            onFocused: bar.viewState.overlay.showControls(false)
         }
         Rectangle {
             objectName: "liveBadge"
-            visible: bar.st.isLive
+            visible: bar.viewState.isLive
             anchors.verticalCenter: parent.verticalCenter
             width: liveText.implicitWidth + 10; height: 18; radius: 4
-            color: "#E11D48"
+            color: Theme.brand
             Text { id: liveText; anchors.centerIn: parent; text: "LIVE"; color: "white"; font.pixelSize: 10; font.weight: Font.Black }
         }
         FlagBadge {
-            visible: bar.st.entryRegionCode.length > 0
+            visible: bar.viewState.entryRegionCode.length > 0
             anchors.verticalCenter: parent.verticalCenter
             width: 19; height: 13; radius: 3
-            code: bar.st.entryRegionCode
+            code: bar.viewState.entryRegionCode
         }
         Column {
             id: titleBlock
@@ -54,16 +57,16 @@ Item {
             width: Math.max(40, row.width - x - actions.width - row.spacing)
             Text {
                 width: parent.width
-                text: bar.st.entryTitle
+                text: bar.viewState.entryTitle
                 color: "white"; font.bold: true
                 font.family: Theme.displayFamily
-                font.pixelSize: bar.ui.short_ ? 13 : 14.5
+                font.pixelSize: bar.short_ ? 13 : 14.5
                 elide: Text.ElideRight; maximumLineCount: 1
                 textFormat: Text.PlainText
             }
             Text {
                 readonly property string line: bar.view.subtitle.length > 0 ? bar.view.subtitle
-                                               : (bar.ui.fullLayout ? bar.st.programmeLine : "")
+                                               : (bar.fullLayout ? bar.viewState.programmeLine : "")
                 visible: line.length > 0
                 width: parent.width
                 text: line
@@ -85,20 +88,20 @@ Item {
                 }
             }
             PlayerOverlayButton {
-                visible: bar.view.showGuideHandler !== null && bar.view.showGuideHandler !== undefined
+                visible: bar.view.showsGuide
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "guide"; tooltip: "TV Guide"
-                onPressed: bar.view.showGuideHandler()
-                onFocused: bar.st.showControls(false)
+                onPressed: bar.view.guideRequested()
+                onFocused: bar.viewState.overlay.showControls(false)
             }
             PlayerOverlayButton {
-                visible: bar.view.toggleFavouriteHandler !== null && bar.view.toggleFavouriteHandler !== undefined
+                visible: bar.view.showsFavourite
                 anchors.verticalCenter: parent.verticalCenter
                 icon: bar.view.isFavourite ? "heart" : "heart_outline"
                 iconColor: bar.view.isFavourite ? "#FB7185" : "white"
                 tooltip: "Save"
-                onPressed: bar.view.toggleFavouriteHandler()
-                onFocused: bar.st.showControls(false)
+                onPressed: bar.view.favouriteToggleRequested()
+                onFocused: bar.viewState.overlay.showControls(false)
             }
         }
     }

@@ -9,13 +9,13 @@ import Zelvani.Controls
 FocusScope {
     id: ui
     required property PlayerViewState viewState
-    required property Item view
+    required property PlayerViewBase view
     property bool fullLayout: false
     readonly property alias videoSlot: videoSlot
     readonly property bool wide: width >= 500
     readonly property bool short_: height < 250
     readonly property bool live: viewState.isLive
-    readonly property bool overlayUp: viewState.controlsShown && viewState.errorText.length === 0
+    readonly property bool overlayUp: viewState.overlay.controlsShown && viewState.errorText.length === 0
     readonly property bool seekControls: !live && viewState.hasDuration
     clip: true
 
@@ -43,7 +43,7 @@ FocusScope {
     focus: true
     // The full layout keeps Tab and the arrows inside the player (a focus fence). The embedded
     // preview is one focus stop while its controls are hidden; focusing it shows them.
-    activeFocusOnTab: !fullLayout && !viewState.controlsShown
+    activeFocusOnTab: !fullLayout && !viewState.overlay.controlsShown
     onFullLayoutChanged: FocusNavigator.setFence(ui, fullLayout)
     Component.onCompleted: {
         FocusNavigator.setFence(ui, fullLayout)
@@ -53,8 +53,8 @@ FocusScope {
             ui.forceActiveFocus()
     }
     onActiveFocusChanged: {
-        if (activeFocus && !fullLayout && !viewState.controlsShown)
-            viewState.showControls(true)
+        if (activeFocus && !fullLayout && !viewState.overlay.controlsShown)
+            viewState.overlay.showControls(true)
     }
     Keys.onPressed: event => {
         const handled = viewState.handlePlayerKey(event.key, event.modifiers, event.isAutoRepeat, ui.fullLayout)
@@ -66,7 +66,7 @@ FocusScope {
         directions[Qt.Key_Down] = FocusNavigator.Down
         if (!handled && ui.fullLayout && event.key in directions && (event.modifiers & ~Qt.KeypadModifier) === 0) {
             event.accepted = true
-            if (viewState.controlsShown)
+            if (viewState.overlay.controlsShown)
                 ui.moveFocus(directions[event.key])
             return
         }
@@ -77,7 +77,7 @@ FocusScope {
     }
     Connections {
         target: ui.viewState
-        function onFocusPlayPauseRequested() { if (ui.overlayUp && ui.visible) playPause.forceActiveFocus() }
+        function onFocusPlayPauseRequested() { if (ui.overlayUp && ui.visible) ui.playPause.forceActiveFocus() }
     }
     // Every move of the focus among the overlay's controls (arrows, Tab, the screen's own
     // actions such as the version chip) keeps the controls up for another 4 s.
@@ -86,7 +86,7 @@ FocusScope {
         function onActiveFocusItemChanged() {
             const focused = ui.Window.activeFocusItem
             if (focused && focused !== ui && ui.overlayUp && ui.inside(overlay, focused))
-                ui.viewState.showControls(false)
+                ui.viewState.overlay.showControls(false)
         }
     }
 
@@ -115,7 +115,7 @@ FocusScope {
             onCanceled: ui.viewState.volumeDragEnd()
         }
         HoverHandler {
-            onPointChanged: if (hovered) ui.viewState.showControls(false)
+            onPointChanged: if (hovered) ui.viewState.overlay.showControls(false)
         }
     }
 
@@ -132,7 +132,7 @@ FocusScope {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.verticalCenter: parent.verticalCenter
         anchors.verticalCenterOffset: -((ui.short_ ? spinner.height / 2 + 8 : centrePlay.height / 2 + 12) + height / 2)
-        visible: ui.viewState.osdText.length > 0
+        visible: ui.viewState.overlay.osdText.length > 0
         width: osdRow.implicitWidth + 28
         height: 40
         radius: 20
@@ -141,9 +141,9 @@ FocusScope {
             id: osdRow
             anchors.centerIn: parent
             spacing: 8
-            PlayerIcon { name: ui.viewState.osdIcon; visible: ui.viewState.osdIcon.length > 0; size: 16 }
+            PlayerIcon { name: ui.viewState.overlay.osdIcon; visible: ui.viewState.overlay.osdIcon.length > 0; size: 16 }
             Text {
-                text: ui.viewState.osdText
+                text: ui.viewState.overlay.osdText
                 color: "white"; font.bold: true; font.pixelSize: 15
                 textFormat: Text.PlainText
             }
@@ -218,12 +218,12 @@ FocusScope {
         id: centrePlay
         objectName: "centrePlay"
         anchors.centerIn: parent
-        visible: ui.viewState.controlsShown && !ui.viewState.buffering && ui.viewState.errorText.length === 0
+        visible: ui.viewState.overlay.controlsShown && !ui.viewState.buffering && ui.viewState.errorText.length === 0
                  && !ui.viewState.playing && !ui.short_
         large: true; emphasized: true
         icon: "play"; tooltip: "Play"
         activeFocusOnTab: false
-        onPressed: ui.viewState.togglePlayPause()
+        onPressed: ui.viewState.overlay.togglePlayPause()
     }
 
     // 7. Controls overlay.
@@ -238,12 +238,20 @@ FocusScope {
         PlayerTopBar {
             id: topBar
             anchors { left: parent.left; right: parent.right; top: parent.top }
-            ui: ui
+            viewState: ui.viewState
+            view: ui.view
+            fullLayout: ui.fullLayout
+            short_: ui.short_
         }
         PlayerBottomBar {
             id: bottomBar
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            ui: ui
+            viewState: ui.viewState
+            view: ui.view
+            fullLayout: ui.fullLayout
+            wide: ui.wide
+            short_: ui.short_
+            onTracksRequested: ui.showTracksSheet()
         }
     }
     property alias playPause: bottomBar.playPause

@@ -3,24 +3,9 @@ import Zelvani.Playback
 import Zelvani.Controls
 
 // The one player of the application: one entry, its own engine and overlay, embedded as a
-// preview or standalone as a whole page. Callbacks are functions; null hides their controls.
-FocusScope {
+// preview or standalone as a whole page. Its inputs, flags and requests are in PlayerViewBase.
+PlayerViewBase {
     id: playerView
-    property var entry: null
-    property var programme: null
-    property bool isFavourite: false
-    property bool preferHls: false
-    property bool autoPlay: true
-    property bool standalone: false
-    property string subtitle: ""
-    property list<Component> overlayActions
-    property var backHandler: null
-    property var toggleFavouriteHandler: null
-    property var previousHandler: null
-    property var nextHandler: null
-    property var showGuideHandler: null
-    // The page stack that holds a standalone playerView: Back pops it when backHandler is absent.
-    property var pageStack: null
 
     readonly property PlayerViewState viewState: playerState
     readonly property bool fullscreenUp: playerState.fullscreenUp
@@ -35,18 +20,11 @@ FocusScope {
         preferHls: playerView.preferHls
         autoPlay: playerView.autoPlay
         standalone: playerView.standalone
-        hasPrevious: playerView.previousHandler !== null && playerView.previousHandler !== undefined
-        hasNext: playerView.nextHandler !== null && playerView.nextHandler !== undefined
-        onPreviousRequested: if (playerView.previousHandler) playerView.previousHandler()
-        onNextRequested: if (playerView.nextHandler) playerView.nextHandler()
-        onBackRequested: {
-            if (playerView.backHandler)
-                playerView.backHandler()
-            else if (playerView.pageStack)
-                playerView.pageStack.pop()
-            else if (Routes.depth > 0)
-                Routes.pop(undefined)
-        }
+        hasPrevious: playerView.hasPrevious
+        hasNext: playerView.hasNext
+        onPreviousRequested: playerView.previousRequested()
+        onNextRequested: playerView.nextRequested()
+        onBackRequested: playerView.backRequested()
         onFullscreenRouteRequested: playerView.pushRoute()
     }
 
@@ -113,11 +91,14 @@ FocusScope {
             anchors.fill: parent
             active: !playerState.fullscreenUp
             focus: true
+            // Qt 6.4's linter does not see outer ids inside a Component.
+            // qmllint disable unqualified
             sourceComponent: PlayerUi {
                 viewState: playerState
                 view: playerView
                 fullLayout: playerView.standalone
             }
+            // qmllint enable unqualified
         }
     }
 }

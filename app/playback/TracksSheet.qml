@@ -31,7 +31,7 @@ AppPopup {
 
     // The controls behind stay up while the sheet is open, so the focus can go back to the
     // button that opened it.
-    onAboutToHide: sheet.viewState.showControls(false)
+    onAboutToHide: sheet.viewState.overlay.showControls(false)
 
     component Choice: FocusableCard {
         id: choice
@@ -78,6 +78,8 @@ AppPopup {
                 Repeater {
                     id: audioChips
                     model: sheet.audio
+                    // Qt 6.4's linter does not see outer ids inside a Component.
+                    // qmllint disable unqualified
                     delegate: Choice {
                         required property var modelData
                         objectName: "audioChoice"
@@ -85,6 +87,7 @@ AppPopup {
                         selected: modelData.selected
                         onActivated: { sheet.viewState.selectAudioTrack(modelData.id); sheet.close() }
                     }
+                    // qmllint enable unqualified
                 }
             }
             Text {
@@ -99,6 +102,8 @@ AppPopup {
                 Repeater {
                     id: subtitleChips
                     model: sheet.subtitles
+                    // Qt 6.4's linter does not see outer ids inside a Component.
+                    // qmllint disable unqualified
                     delegate: Choice {
                         required property var modelData
                         objectName: "subtitleChoice"
@@ -106,6 +111,7 @@ AppPopup {
                         selected: modelData.selected
                         onActivated: { sheet.viewState.selectSubtitleTrack(modelData.id); sheet.close() }
                     }
+                    // qmllint enable unqualified
                 }
             }
             Text {

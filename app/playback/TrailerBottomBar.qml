@@ -18,7 +18,7 @@ Item {
             GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.9) }
         }
     }
-    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.showTrailerControls() }
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.overlay.showControls(false) }
 
     Column {
         id: column
@@ -32,9 +32,9 @@ Item {
             width: parent.width
             spacing: 10
             // Whole milliseconds of the duration. The times use the monospaced font: tabular figures.
-            readonly property real durationMs: Math.floor(bar.st.durationNotifier * 1000)
-            readonly property real shownSeconds: bar.st.seekDragging
-                ? Math.round(bar.st.seekDragValue * durationMs) / 1000 : bar.st.positionNotifier
+            readonly property real durationMs: Math.floor(bar.st.overlay.durationNotifier * 1000)
+            readonly property real shownSeconds: bar.st.overlay.seekDragging
+                ? Math.round(bar.st.overlay.seekDragValue * durationMs) / 1000 : bar.st.overlay.positionNotifier
             Text {
                 id: elapsed
                 objectName: "trailerElapsed"
@@ -51,16 +51,16 @@ Item {
                 enabled: seekRow.durationMs >= 1
                 from: 0; to: 1
                 trackHeight: 4; thumbRadius: 7
-                activeColor: "#E11D48"; inactiveColor: Qt.rgba(1, 1, 1, 0.24)
-                value: bar.st.seekDragging ? bar.st.seekDragValue
-                     : (seekRow.durationMs < 1 ? 0 : Math.min(1, Math.max(0, bar.st.positionNotifier * 1000 / seekRow.durationMs)))
-                onPressedChanged: pressed ? bar.st.seekDragStart(value) : bar.st.seekDragEnd(value)
-                onMoved: bar.st.seekDragChange(value)
+                activeColor: Theme.brand; inactiveColor: Qt.rgba(1, 1, 1, 0.24)
+                value: bar.st.overlay.seekDragging ? bar.st.overlay.seekDragValue
+                     : (seekRow.durationMs < 1 ? 0 : Math.min(1, Math.max(0, bar.st.overlay.positionNotifier * 1000 / seekRow.durationMs)))
+                onPressedChanged: pressed ? bar.st.overlay.seekDragStart(value) : bar.st.overlay.seekDragEnd(value)
+                onMoved: bar.st.overlay.seekDragMove(value)
             }
             Text {
                 id: total
                 anchors.verticalCenter: parent.verticalCenter
-                text: bar.st.formatTime(bar.st.durationNotifier)
+                text: bar.st.formatTime(bar.st.overlay.durationNotifier)
                 color: Qt.rgba(1, 1, 1, 0.78); font.weight: Font.DemiBold; font.pixelSize: 12
                 font.family: Theme.monoFamily
             }
@@ -89,7 +89,7 @@ Item {
                 }
                 TrailerOverlayButton {
                     objectName: "trailerSpeed"
-                    icon: "speed"; tooltip: "Playback speed"; label: bar.st.speedLabel
+                    icon: "speed"; tooltip: "Playback speed"; label: bar.st.overlay.speedLabel
                     onPressed: bar.st.cycleTrailerSpeed()
                 }
             }
@@ -98,7 +98,7 @@ Item {
                 spacing: 4
                 TrailerOverlayButton {
                     objectName: "trailerMute"
-                    readonly property real level: bar.st.volumeNotifier
+                    readonly property real level: bar.st.overlay.volumeNotifier
                     icon: level <= 0.5 ? "volume_off" : (level < 50 ? "volume_down" : "volume_up")
                     tooltip: level > 0.5 ? "Mute" : "Unmute"
                     onPressed: bar.st.toggleTrailerMute()
@@ -110,9 +110,9 @@ Item {
                     from: 0; to: 100
                     trackHeight: 3.5; thumbRadius: 6.5
                     thumbColor: "white"; activeColor: "white"; inactiveColor: Qt.rgba(1, 1, 1, 0.28)
-                    value: bar.st.volumeNotifier
-                    onPressedChanged: pressed ? bar.st.volumeSliderStart() : bar.st.volumeSliderEnd(value)
-                    onMoved: bar.st.volumeSliderChange(value)
+                    value: bar.st.overlay.volumeNotifier
+                    onPressedChanged: pressed ? bar.st.overlay.volumeSliderStart() : bar.st.overlay.volumeSliderEnd(value)
+                    onMoved: bar.st.overlay.volumeSliderChange(value)
                 }
             }
         }

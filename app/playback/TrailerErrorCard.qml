@@ -24,7 +24,7 @@ Flickable {
             implicitWidth: buttonRow.implicitWidth + 36
             implicitHeight: 40
             radius: 20
-            color: cardButton.filled ? "#E11D48" : "transparent"
+            color: cardButton.filled ? Theme.brand : "transparent"
             border.width: cardButton.filled ? 0 : 1.2
             border.color: "white"
             Rectangle { anchors.fill: parent; radius: 20; color: "white"; opacity: cardButton.hovered ? 0.08 : 0 }
@@ -61,7 +61,7 @@ Flickable {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 48; height: 48; radius: 24
                 color: Qt.rgba(0.882, 0.114, 0.282, 0.16)
-                PlayerIcon { anchors.centerIn: parent; name: "movie"; size: 24; color: "#E11D48" }
+                PlayerIcon { anchors.centerIn: parent; name: "movie"; size: 24; color: Theme.brand }
             }
             Text {
                 width: parent.width

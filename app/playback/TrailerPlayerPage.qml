@@ -73,7 +73,7 @@ FocusScope {
             onCanceled: st.volumeDragEnd()
         }
         HoverHandler {
-            onPointChanged: if (hovered) st.showTrailerControls()
+            onPointChanged: if (hovered) st.overlay.showControls(false)
         }
     }
 
@@ -105,7 +105,7 @@ FocusScope {
     Rectangle {
         objectName: "trailerOsd"
         anchors.centerIn: parent
-        visible: st.osdText.length > 0
+        visible: st.overlay.osdText.length > 0
         width: osdRow.implicitWidth + 30
         height: 42
         radius: 21
@@ -115,10 +115,10 @@ FocusScope {
             id: osdRow
             anchors.centerIn: parent
             spacing: 8
-            PlayerIcon { anchors.verticalCenter: parent.verticalCenter; name: st.osdIcon; visible: st.osdIcon.length > 0; size: 17 }
+            PlayerIcon { anchors.verticalCenter: parent.verticalCenter; name: st.overlay.osdIcon; visible: st.overlay.osdIcon.length > 0; size: 17 }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: st.osdText
+                text: st.overlay.osdText
                 color: "white"; font.weight: Font.Bold; font.pixelSize: 14
                 textFormat: Text.PlainText
             }
@@ -133,7 +133,7 @@ FocusScope {
         width: 68; height: 68
         radius: 34
         focusColor: "white"
-        visible: st.controlsShown && !st.loading && !st.buffering && st.errorText.length === 0
+        visible: st.overlay.controlsShown && !st.loading && !st.buffering && st.errorText.length === 0
                  && (!st.playing || st.completed)
         onActivated: st.toggleTrailerPlayback()
         // Focused at the end of the trailer, unless a control of the bars has the focus.
@@ -143,7 +143,7 @@ FocusScope {
             Rectangle { x: 0; y: 3; width: 68; height: 68; radius: 34; color: Qt.rgba(0, 0, 0, 0.35) }
             Rectangle {
                 width: 68; height: 68; radius: 34
-                color: "#E11D48"
+                color: Theme.brand
                 PlayerIcon { anchors.centerIn: parent; name: st.completed ? "replay" : "play"; size: 34 }
             }
         }

@@ -21,7 +21,7 @@ Item {
         }
     }
     // A tap on the free space only shows the controls (and stays off the gesture layer).
-    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.showTrailerControls() }
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.overlay.showControls(false) }
 
     Row {
         id: row
@@ -44,7 +44,7 @@ Item {
                 spacing: 6
                 Rectangle {
                     width: trailerText.implicitWidth + 10; height: 17; radius: 4
-                    color: "#E11D48"
+                    color: Theme.brand
                     Text {
                         id: trailerText
                         anchors.centerIn: parent
@@ -84,7 +84,7 @@ Item {
             objectName: "trailerAspect"
             anchors.verticalCenter: parent.verticalCenter
             visible: !bar.st.loading && bar.st.errorText.length === 0
-            icon: bar.st.aspectIndex === 0 ? "fit" : "fill"
+            icon: bar.st.overlay.aspectIndex === 0 ? "fit" : "fill"
             tooltip: bar.st.aspectTooltip
             onPressed: bar.st.toggleTrailerAspect()
         }

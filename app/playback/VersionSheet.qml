@@ -22,7 +22,7 @@ AppPopup {
         spacing: 12
         Row {
             spacing: 10
-            AppIcon { glyph: "\ue8f4"; size: 20; color: "#E11D48"; anchors.verticalCenter: parent.verticalCenter }
+            AppIcon { glyph: "\ue8f4"; size: 20; color: Theme.brand; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 text: "Choose Version (" + sheet.playerState.choiceCount + ")"
                 color: "white"; font.weight: Font.ExtraBold; font.pixelSize: 17
@@ -41,6 +41,8 @@ AppPopup {
                 property Item selectedItem: null
                 Repeater {
                     model: sheet.playerState.versionRows
+                    // Qt 6.4's linter does not see outer ids inside a Component.
+                    // qmllint disable unqualified
                     delegate: FocusableCard {
                         id: row
                         required property var modelData
@@ -58,7 +60,7 @@ AppPopup {
                             anchors.fill: parent
                             radius: 12
                             color: row.modelData.selected ? Qt.rgba(0.882, 0.114, 0.282, 0.18) : "#221F2B"
-                            border.color: row.modelData.selected ? "#E11D48" : Qt.rgba(1, 1, 1, 0.10)
+                            border.color: row.modelData.selected ? Theme.brand : Qt.rgba(1, 1, 1, 0.10)
                             Row {
                                 anchors.fill: parent
                                 anchors.leftMargin: 14
@@ -83,12 +85,13 @@ AppPopup {
                                 }
                                 AppIcon {
                                     visible: row.modelData.selected
-                                    glyph: "\ue5ca"; size: 20; color: "#E11D48"
+                                    glyph: "\ue5ca"; size: 20; color: Theme.brand
                                     anchors.verticalCenter: parent.verticalCenter
                                 }
                             }
                         }
                     }
+                    // qmllint enable unqualified
                 }
             }
         }

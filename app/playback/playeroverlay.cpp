@@ -71,15 +71,29 @@ double PlayerOverlayState::onSeekUnits(double seconds) const
     return std::round(seconds * units) / units;
 }
 
+double PlayerOverlayState::sliderSeconds(double value) const
+{
+    if (!m_config.seekSliderFraction)
+        return value;
+    // The duration in whole seek units.
+    const double units = m_config.seekUnitsPerSecond;
+    return value * (std::floor(m_duration * units) / units);
+}
+
+double PlayerOverlayState::seekDragValue() const
+{
+    if (!m_config.seekSliderFraction)
+        return m_seekDragValue;
+    const double duration = sliderSeconds(1.0);
+    return duration > 0 ? m_seekDragValue / duration : 0;
+}
+
 void PlayerOverlayState::refresh(const std::function<void()> &change)
 {
     if (m_stopped)
         return;
-    if (m_refresh) {
-        m_refresh(change);
-        return;
-    }
-    change();
+    if (change)
+        change();
     Q_EMIT changed();
 }
 
@@ -238,22 +252,22 @@ void PlayerOverlayState::togglePlayPause()
 void PlayerOverlayState::seekDragStart(double value)
 {
     m_seekDragging = true;
-    m_seekDragValue = value;
+    m_seekDragValue = sliderSeconds(value);
     m_hideTimer.stop();
-    setPositionNotifier(onSeekUnits(value));
+    setPositionNotifier(onSeekUnits(m_seekDragValue));
 }
 
 void PlayerOverlayState::seekDragMove(double value)
 {
-    m_seekDragValue = value;
-    m_position = onSeekUnits(value);
+    m_seekDragValue = sliderSeconds(value);
+    m_position = onSeekUnits(m_seekDragValue);
     setPositionNotifier(m_position);
 }
 
 void PlayerOverlayState::seekDragEnd(double value)
 {
     m_seekDragging = false;
-    m_position = onSeekUnits(value);
+    m_position = onSeekUnits(sliderSeconds(value));
     setPositionNotifier(m_position);
     if (MediaEngine *e = engine())
         e->seek(m_position);
@@ -274,7 +288,7 @@ void PlayerOverlayState::volumeSliderChange(double value)
 void PlayerOverlayState::volumeSliderEnd(double value)
 {
     m_volumeDragging = false;
-    setPlayerVolume(value, true);
+    setPlayerVolume(value, m_config.volumeSliderMessage);
     showControls();
 }
 

@@ -1,22 +1,6 @@
 #include "playerstreams.h"
 
-#include <QTimer>
-
 namespace zelvani {
-
-namespace {
-
-// Runs one release step; a failure is skipped so the next step still runs.
-template<typename F>
-void guarded(F &&step)
-{
-    try {
-        step();
-    } catch (...) {
-    }
-}
-
-} // namespace
 
 StreamHeaders playerStreamHeaders()
 {
@@ -42,18 +26,6 @@ bool hasAlternateStream(const PlaylistEntry &entry)
 bool isHlsUrl(const QString &url)
 {
     return url.toLower().contains(QLatin1String(".m3u8"));
-}
-
-void releasePlayer(std::shared_ptr<MediaEngine> player)
-{
-    if (!player)
-        return;
-    guarded([&] { player->setVolume(0); });
-    guarded([&] { player->pause(); });
-    QTimer::singleShot(60, [player] {
-        guarded([&] { player->stop(); });
-        guarded([&] { player->dispose(); });
-    });
 }
 
 StreamChoice StreamFailover::start(const PlaylistEntry &entry, bool preferHls)

@@ -7,8 +7,6 @@
 #include "librarymodel.h"
 #include "mediaengine.h"
 
-#include <memory>
-
 namespace zelvani {
 
 // Every stream open carries this one header.
@@ -23,10 +21,6 @@ inline constexpr int maxReconnects = 2;
 bool hasAlternateStream(const PlaylistEntry &entry);
 // The URL names an HLS playlist.
 bool isHlsUrl(const QString &url);
-
-// Releases an engine instance: volume 0, pause, 60 ms, stop, dispose; each step's failure is
-// skipped. Runs detached; the instance lives until the last step.
-void releasePlayer(std::shared_ptr<MediaEngine> player);
 
 struct StreamChoice {
     QString url;

@@ -5,21 +5,30 @@
 #include "httpclient.h"
 #include "mpvengine.h"
 #include "playbacklog.h"
-#include "screensaver.h"
-
 
 namespace zelvani {
 
+namespace {
+
+std::shared_ptr<MediaEngine> makePlayerEngine(const PlayerViewState::EngineFactory &factory)
+{
+    if (factory)
+        return factory();
+    auto engine = std::make_shared<MpvEngine>();
+    applyPlayerEngineOptions(*engine);
+    return engine;
+}
+
+} // namespace
+
 PlayerViewState::EngineFactory PlayerViewState::s_engineFactory;
 
-PlayerViewState::PlayerViewState(QObject *parent) : QObject(parent)
+PlayerViewState::PlayerViewState(QObject *parent)
+    : QObject(parent), m_host([] { return makePlayerEngine(s_engineFactory); })
 {
-    m_overlay.setRefresh([this](const std::function<void()> &change) { refreshPlayerUi(change); });
-    m_overlay.setEngine([this] { return m_engine.get(); });
+    m_overlay.setEngine([this] { return m_host.current(); });
     m_overlay.setHideAllowed([this] { return m_playing && m_errorText.isEmpty(); });
-    connect(&m_overlay, &PlayerOverlayState::positionNotifierChanged, this, &PlayerViewState::positionNotifierChanged);
-    connect(&m_overlay, &PlayerOverlayState::durationNotifierChanged, this, &PlayerViewState::durationNotifierChanged);
-    connect(&m_overlay, &PlayerOverlayState::volumeNotifierChanged, this, &PlayerViewState::volumeNotifierChanged);
+    connect(&m_overlay, &PlayerOverlayState::changed, this, &PlayerViewState::redraw);
     connect(&m_overlay, &PlayerOverlayState::playPauseFocusRequested, this, [this] {
         if (m_errorText.isEmpty())
             Q_EMIT focusPlayPauseRequested();
@@ -40,20 +49,6 @@ PlayerViewState::~PlayerViewState()
     dispose();
 }
 
-MediaEngine *PlayerViewState::ensureEngine() const
-{
-    if (!m_engine && !m_disposed) {
-        if (s_engineFactory) {
-            m_engine = s_engineFactory();
-        } else {
-            auto engine = std::make_shared<MpvEngine>();
-            applyPlayerEngineOptions(*engine);
-            m_engine = engine;
-        }
-    }
-    return m_engine.get();
-}
-
 void PlayerViewState::setEngineFactory(EngineFactory factory)
 {
     s_engineFactory = std::move(factory);
@@ -61,8 +56,8 @@ void PlayerViewState::setEngineFactory(EngineFactory factory)
 
 void PlayerViewState::setEngine(std::shared_ptr<MediaEngine> engine)
 {
-    if (!m_initialised && !m_engine)
-        m_engine = std::move(engine);
+    if (!m_initialised)
+        m_host.adopt(std::move(engine));
 }
 
 // ---- inputs ---------------------------------------------------------------------------------
@@ -131,11 +126,9 @@ void PlayerViewState::initialise()
     if (m_initialised || m_disposed)
         return;
     m_initialised = true;
-    ensureEngine();
     QString error;
-    if (!m_engine->start(&error))
+    if (!m_host.start(QStringLiteral("Playing a stream"), &error))
         qCWarning(lcPlayback) << "media engine did not start:" << error;
-    m_screenSaver = std::make_unique<ScreenSaverInhibitor>(QStringLiteral("Playing a stream"));
     connectEngine();
     m_applied = {m_entry, m_autoPlay, m_isFavourite, programmeTitleOf(m_programme)};
     if (m_autoPlay && m_entry)
@@ -144,9 +137,9 @@ void PlayerViewState::initialise()
 
 void PlayerViewState::connectEngine()
 {
-    MediaEngine *e = m_engine.get();
+    MediaEngine *e = m_host.current();
     PlayerOverlayState *overlay = &m_overlay;
-    m_subscriptions = {
+    m_host.subscribe({
         connect(e, &MediaEngine::playingChanged, this, &PlayerViewState::onPlaying),
         connect(e, &MediaEngine::bufferingChanged, this, &PlayerViewState::onBuffering),
         connect(e, &MediaEngine::volumeChanged, this, [overlay](double v) { overlay->engineVolume(v); }),
@@ -155,7 +148,7 @@ void PlayerViewState::connectEngine()
         connect(e, &MediaEngine::durationChanged, this, &PlayerViewState::onDuration),
         connect(e, &MediaEngine::errorOccurred, this, &PlayerViewState::onError),
         connect(e, &MediaEngine::endOfFile, this, &PlayerViewState::onEndOfFile),
-    };
+    });
 }
 
 void PlayerViewState::applyInputs()
@@ -171,7 +164,7 @@ void PlayerViewState::applyInputs()
             ++m_generation;
             m_reconnectTimer.stop();
             m_overlay.cancelHide();
-            m_engine->stop();
+            m_host.current()->stop();
             refreshPlayerUi([this] {
                 m_playing = false;
                 m_buffering = false;
@@ -184,7 +177,7 @@ void PlayerViewState::applyInputs()
             if (!m_entry) {
                 ++m_generation;
                 m_reconnectTimer.stop();
-                m_engine->stop();
+                m_host.current()->stop();
                 refreshPlayerUi([] {});
             } else {
                 playItem();
@@ -211,20 +204,20 @@ void PlayerViewState::dispose()
     m_disposed = true;
     m_overlay.stop();
     m_reconnectTimer.stop();
-    for (const auto &c : std::as_const(m_subscriptions))
-        disconnect(c);
-    m_subscriptions.clear();
-    m_screenSaver.reset();
-    releasePlayer(std::move(m_engine));
-    m_engine.reset();
+    m_host.release();
 }
 
 void PlayerViewState::refreshPlayerUi(const std::function<void()> &change)
 {
+    if (!m_disposed)
+        m_overlay.refresh(change);
+}
+
+void PlayerViewState::redraw()
+{
     if (m_disposed)
         return;
-    change();
-    updateScreenSaver();
+    m_host.setPlaying(m_playing);
     Q_EMIT uiChanged();
     if (m_fullscreenUp)
         tickChangeCounter();
@@ -233,13 +226,6 @@ void PlayerViewState::refreshPlayerUi(const std::function<void()> &change)
 void PlayerViewState::tickChangeCounter()
 {
     ++m_changeCounter;
-    Q_EMIT changeCounterChanged();
-}
-
-void PlayerViewState::updateScreenSaver()
-{
-    if (m_screenSaver)
-        m_screenSaver->setInhibited(m_playing);
 }
 
 // ---- engine reports -------------------------------------------------------------------------
@@ -313,7 +299,8 @@ void PlayerViewState::playItem()
 
 void PlayerViewState::openStream(const QString &url, bool isHls)
 {
-    if (m_disposed || !m_engine)
+    MediaEngine *engine = m_host.current();
+    if (m_disposed || !engine)
         return;
     const int generation = ++m_generation;
     m_overlay.resetForOpen();
@@ -328,15 +315,15 @@ void PlayerViewState::openStream(const QString &url, bool isHls)
 
     m_openInFlight = generation;
     whenDone(
-        m_engine->open(url, playerStreamHeaders()), this,
+        engine->open(url, playerStreamHeaders()), this,
         [this, generation] {
             if (m_openInFlight == generation)
                 m_openInFlight = -1;
             if (m_disposed || generation != m_generation)
                 return;
-            m_engine->setVolume(m_overlay.volume());
+            m_host.current()->setVolume(m_overlay.volume());
             if (m_overlay.speed() != 1.0)
-                m_engine->setRate(m_overlay.speed());
+                m_host.current()->setRate(m_overlay.speed());
         },
         [this, generation](std::exception_ptr) {
             if (m_openInFlight == generation)
@@ -380,24 +367,7 @@ void PlayerViewState::handlePlaybackFailure()
     });
 }
 
-// ---- controls -------------------------------------------------------------------------------
-
-void PlayerViewState::showControls(bool focus) { m_overlay.showControls(focus); }
-void PlayerViewState::scheduleControlsHide() { m_overlay.scheduleControlsHide(); }
-void PlayerViewState::showOsdMessage(const QString &text, const QString &icon) { m_overlay.showOsdMessage(text, icon); }
-void PlayerViewState::setPlayerVolume(double value, bool showMessage) { m_overlay.setPlayerVolume(value, showMessage); }
-void PlayerViewState::stepVolume(double delta) { m_overlay.stepVolume(delta); }
-void PlayerViewState::toggleMute() { m_overlay.toggleMute(); }
-void PlayerViewState::seekRelative(int seconds) { m_overlay.seekRelative(seconds); }
-void PlayerViewState::cycleAspectMode() { m_overlay.cycleAspectMode(); }
-void PlayerViewState::cycleSpeed() { m_overlay.cycleSpeed(); }
-void PlayerViewState::togglePlayPause() { m_overlay.togglePlayPause(); }
-void PlayerViewState::seekDragStart(double value) { m_overlay.seekDragStart(value); }
-void PlayerViewState::seekDragMove(double value) { m_overlay.seekDragMove(value); }
-void PlayerViewState::seekDragEnd(double value) { m_overlay.seekDragEnd(value); }
-void PlayerViewState::volumeSliderStart() { m_overlay.volumeSliderStart(); }
-void PlayerViewState::volumeSliderChange(double value) { m_overlay.volumeSliderChange(value); }
-void PlayerViewState::volumeSliderEnd(double value) { m_overlay.volumeSliderEnd(value); }
+// ---- tracks ---------------------------------------------------------------------------------
 
 static QString trackLabel(const MediaTrack &track, const QString &fallback)
 {
@@ -412,10 +382,11 @@ static QString trackLabel(const MediaTrack &track, const QString &fallback)
 QVariantList PlayerViewState::audioTrackChoices() const
 {
     QVariantList out;
-    if (!m_engine)
+    const MediaEngine *engine = m_host.current();
+    if (!engine)
         return out;
-    const QString current = m_engine->currentAudioTrack();
-    for (const MediaTrack &t : m_engine->audioTracks()) {
+    const QString current = engine->currentAudioTrack();
+    for (const MediaTrack &t : engine->audioTracks()) {
         if (t.id == QLatin1String("no"))
             continue;
         out.append(QVariantMap{{QStringLiteral("id"), t.id},
@@ -428,10 +399,11 @@ QVariantList PlayerViewState::audioTrackChoices() const
 QVariantList PlayerViewState::subtitleTrackChoices() const
 {
     QVariantList out;
-    if (!m_engine)
+    const MediaEngine *engine = m_host.current();
+    if (!engine)
         return out;
-    const QString current = m_engine->currentSubtitleTrack();
-    for (const MediaTrack &t : m_engine->subtitleTracks()) {
+    const QString current = engine->currentSubtitleTrack();
+    for (const MediaTrack &t : engine->subtitleTracks()) {
         const QString label = t.id == QLatin1String("no") ? QStringLiteral("Off") : trackLabel(t, QStringLiteral("Sub "));
         out.append(QVariantMap{{QStringLiteral("id"), t.id},
                                {QStringLiteral("label"), label},
@@ -442,14 +414,14 @@ QVariantList PlayerViewState::subtitleTrackChoices() const
 
 void PlayerViewState::selectAudioTrack(const QString &id)
 {
-    if (m_engine)
-        m_engine->selectAudioTrack(id);
+    if (MediaEngine *engine = m_host.current())
+        engine->selectAudioTrack(id);
 }
 
 void PlayerViewState::selectSubtitleTrack(const QString &id)
 {
-    if (m_engine)
-        m_engine->selectSubtitleTrack(id);
+    if (MediaEngine *engine = m_host.current())
+        engine->selectSubtitleTrack(id);
 }
 
 // ---- keys and gestures ----------------------------------------------------------------------

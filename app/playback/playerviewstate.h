@@ -1,12 +1,14 @@
 #pragma once
 
 // The state of one player view: inputs from the screen, the engine instance it owns, the opens
-// with their generation number and the engine's reports. It composes the stream failover
-// (playerstreams.h), the overlay's state and controls (playeroverlay.h) and the key table and
-// gesture geometry (playerkeys.h), and offers them to QML, which only lays out and binds.
+// with their generation number and the engine's reports. It composes the engine's lifecycle
+// (playerenginehost.h), the stream failover (playerstreams.h), the overlay's state and controls
+// (playeroverlay.h, offered as `overlay`) and the key table and gesture geometry (playerkeys.h),
+// and offers them to QML, which only lays out and binds.
 
 #include "librarymodel.h"
 #include "mediaengine.h"
+#include "playerenginehost.h"
 #include "playerentry.h"
 #include "playerkeys.h"
 #include "playeroverlay.h"
@@ -22,8 +24,6 @@
 
 namespace zelvani {
 
-class ScreenSaverInhibitor;
-
 class PlayerViewState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -36,7 +36,7 @@ public:
     explicit PlayerViewState(QObject *parent = nullptr);
     ~PlayerViewState() override;
 
-    // Tests (and the trailer page's own state) replace the native engine.
+    // Tests replace the native engine.
     static void setEngineFactory(EngineFactory factory);
     void setEngine(std::shared_ptr<MediaEngine> engine);
 
@@ -81,8 +81,13 @@ public:
     // The video surface draws this engine's pictures.
     // Made on first use, so that the surface holds it before the first open.
     Q_PROPERTY(QObject *engine READ engineObject CONSTANT FINAL)
-    QObject *engineObject() const { return ensureEngine(); }
-    MediaEngine *engine() const { return ensureEngine(); }
+    QObject *engineObject() const { return m_host.engine(); }
+    MediaEngine *engine() const { return m_host.engine(); }
+
+    // The overlay's state and controls.
+    Q_PROPERTY(zelvani::PlayerOverlayState *overlay READ overlay CONSTANT FINAL)
+    PlayerOverlayState *overlay() { return &m_overlay; }
+    const PlayerOverlayState *overlay() const { return &m_overlay; }
 
     // View state.
     Q_PROPERTY(bool playing READ playing NOTIFY uiChanged FINAL)
@@ -91,50 +96,18 @@ public:
     bool buffering() const { return m_buffering; }
     Q_PROPERTY(QString errorText READ errorText NOTIFY uiChanged FINAL)
     QString errorText() const { return m_errorText; }
-    Q_PROPERTY(QString osdText READ osdText NOTIFY uiChanged FINAL)
-    QString osdText() const { return m_overlay.osdText(); }
-    Q_PROPERTY(QString osdIcon READ osdIcon NOTIFY uiChanged FINAL)
-    QString osdIcon() const { return m_overlay.osdIcon(); }
-    Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY uiChanged FINAL)
-    bool controlsShown() const { return m_overlay.controlsShown(); }
     Q_PROPERTY(bool isHls READ isHls NOTIFY uiChanged FINAL)
     bool isHls() const { return m_isHls; }
-    Q_PROPERTY(double volume READ volume NOTIFY uiChanged FINAL)
-    double volume() const { return m_overlay.volume(); }
-    double lastVolume() const { return m_overlay.lastVolume(); }
-    Q_PROPERTY(double speed READ speed NOTIFY uiChanged FINAL)
-    double speed() const { return m_overlay.speed(); }
-    Q_PROPERTY(QString speedLabel READ speedLabel NOTIFY uiChanged FINAL)
-    QString speedLabel() const { return formatPlaybackRate(m_overlay.speed()); }
-    Q_PROPERTY(int aspectIndex READ aspectIndex NOTIFY uiChanged FINAL)
-    int aspectIndex() const { return m_overlay.aspectIndex(); }
-    Q_PROPERTY(QString aspectLabel READ aspectLabel NOTIFY uiChanged FINAL)
-    QString aspectLabel() const { return m_overlay.aspectLabel(); }
     // Duration known (at least one whole second): seek controls instead of previous/next.
     Q_PROPERTY(bool hasDuration READ hasDuration NOTIFY uiChanged FINAL)
     bool hasDuration() const { return m_overlay.duration() >= 1.0; }
     Q_PROPERTY(bool fullscreenUp READ fullscreenUp NOTIFY uiChanged FINAL)
     bool fullscreenUp() const { return m_fullscreenUp; }
-    Q_PROPERTY(int changeCounter READ changeCounter NOTIFY changeCounterChanged FINAL)
+    // Redraws while the full-window route is up, and the open's generation.
     int changeCounter() const { return m_changeCounter; }
-    Q_PROPERTY(int generation READ generation NOTIFY uiChanged FINAL)
     int generation() const { return m_generation; }
     int reconnectAttempts() const { return m_failover.reconnectAttempts(); }
     bool alternateTried() const { return m_failover.alternateTried(); }
-    double position() const { return m_overlay.position(); }
-    double duration() const { return m_overlay.duration(); }
-    bool volumeDragging() const { return m_overlay.volumeDragging(); }
-    bool seekDragging() const { return m_overlay.seekDragging(); }
-
-    // The notifiers: only the seek row and the volume slider listen to these.
-    Q_PROPERTY(double positionNotifier READ positionNotifier NOTIFY positionNotifierChanged FINAL)
-    double positionNotifier() const { return m_overlay.positionNotifier(); }
-    Q_PROPERTY(double durationNotifier READ durationNotifier NOTIFY durationNotifierChanged FINAL)
-    double durationNotifier() const { return m_overlay.durationNotifier(); }
-    Q_PROPERTY(double volumeNotifier READ volumeNotifier NOTIFY volumeNotifierChanged FINAL)
-    double volumeNotifier() const { return m_overlay.volumeNotifier(); }
-    Q_PROPERTY(double seekDragValue READ seekDragValue NOTIFY positionNotifierChanged FINAL)
-    double seekDragValue() const { return m_overlay.seekDragValue(); }
 
     // Lifecycle.
     void classBegin() override {}
@@ -150,27 +123,12 @@ public:
     void openStream(const QString &url, bool isHls);
     void handlePlaybackFailure();
 
-    // Controls.
-    Q_INVOKABLE void showControls(bool focus = false);
-    Q_INVOKABLE void scheduleControlsHide();
-    Q_INVOKABLE void showOsdMessage(const QString &text, const QString &icon = {});
-    Q_INVOKABLE void setPlayerVolume(double value, bool showMessage = false);
-    Q_INVOKABLE void stepVolume(double delta);
-    Q_INVOKABLE void toggleMute();
-    Q_INVOKABLE void seekRelative(int seconds);
-    Q_INVOKABLE void cycleAspectMode();
-    Q_INVOKABLE void cycleSpeed();
-    Q_INVOKABLE void togglePlayPause();
-    Q_INVOKABLE void seekDragStart(double value);
-    Q_INVOKABLE void seekDragMove(double value);
-    Q_INVOKABLE void seekDragEnd(double value);
-    Q_INVOKABLE void volumeSliderStart();
-    Q_INVOKABLE void volumeSliderChange(double value);
-    Q_INVOKABLE void volumeSliderEnd(double value);
+    // Tracks.
     Q_INVOKABLE QVariantList audioTrackChoices() const;
     Q_INVOKABLE QVariantList subtitleTrackChoices() const;
     Q_INVOKABLE void selectAudioTrack(const QString &id);
     Q_INVOKABLE void selectSubtitleTrack(const QString &id);
+    // The seek row's times.
     Q_INVOKABLE QString formatTime(double seconds) const { return formatPlaybackTime(seconds); }
 
     // Keys and gestures. fullLayout: the key reached the standalone view or the full-window route.
@@ -191,10 +149,6 @@ public:
 Q_SIGNALS:
     void inputsChanged();
     void uiChanged();
-    void changeCounterChanged();
-    void positionNotifierChanged();
-    void durationNotifierChanged();
-    void volumeNotifierChanged();
     void previousRequested();
     void nextRequested();
     void backRequested();
@@ -204,9 +158,10 @@ Q_SIGNALS:
     void focusPlayPauseRequested();
 
 private:
-    MediaEngine *ensureEngine() const;
     void scheduleApplyInputs();
     void refreshPlayerUi(const std::function<void()> &change);
+    // After every refresh: the screen saver, the view and, while it is up, the full-window route.
+    void redraw();
     void tickChangeCounter();
     void connectEngine();
     void onPlaying(bool playing);
@@ -214,14 +169,11 @@ private:
     void onDuration(double duration);
     void onError(const QString &text);
     void onEndOfFile();
-    void updateScreenSaver();
     PlayerKeyContext keyContext(bool fullLayout) const;
 
     static EngineFactory s_engineFactory;
 
-    mutable std::shared_ptr<MediaEngine> m_engine;
-    QList<QMetaObject::Connection> m_subscriptions;
-    std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
+    PlayerEngineHost m_host;
     bool m_initialised = false;
     bool m_disposed = false;
     bool m_applyScheduled = false;

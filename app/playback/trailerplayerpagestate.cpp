@@ -6,13 +6,16 @@
 #include "httpclient.h"
 #include "mpvengine.h"
 #include "playbacklog.h"
+#include "playerkeys.h"
 #include "playerstreams.h"
-#include "screensaver.h"
 #include "trailerextractor.h"
 #include "trailerresolver.h"
 
 #include <QDesktopServices>
 #include <QPointer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zelvani {
 
@@ -30,21 +33,33 @@ PlayerOverlayState::Config overlayConfig()
     config.seekUnitsPerSecond = 1000;
     config.seekBackIcon = QStringLiteral("replay");
     config.seekForwardIcon = QStringLiteral("forward");
+    // The seek slider runs over 0..1 of the duration; the volume slider ends without a message.
+    config.seekSliderFraction = true;
+    config.volumeSliderMessage = false;
     return config;
+}
+
+std::shared_ptr<MediaEngine> makeTrailerEngine(const TrailerPlayerPageState::EngineFactory &factory)
+{
+    if (factory)
+        return factory();
+    MediaEngineConfig config;
+    config.demuxerBufferBytes = 32 * 1024 * 1024;
+    // The end stays open, so Replay is a seek and a play.
+    config.keepOpen = true;
+    return std::make_shared<MpvEngine>(config);
 }
 
 } // namespace
 
 TrailerPlayerPageState::EngineFactory TrailerPlayerPageState::s_engineFactory;
 
-TrailerPlayerPageState::TrailerPlayerPageState(QObject *parent) : QObject(parent), m_overlay(overlayConfig())
+TrailerPlayerPageState::TrailerPlayerPageState(QObject *parent)
+    : QObject(parent), m_host([] { return makeTrailerEngine(s_engineFactory); }), m_overlay(overlayConfig())
 {
-    m_overlay.setEngine([this] { return m_disposed ? nullptr : ensureEngine(); });
+    m_overlay.setEngine([this] { return m_host.engine(); });
     m_overlay.setHideAllowed([this] { return m_playing && !m_completed && m_errorText.isEmpty() && !m_loading; });
-    connect(&m_overlay, &PlayerOverlayState::changed, this, &TrailerPlayerPageState::changed);
-    connect(&m_overlay, &PlayerOverlayState::positionNotifierChanged, this, &TrailerPlayerPageState::positionNotifierChanged);
-    connect(&m_overlay, &PlayerOverlayState::durationNotifierChanged, this, &TrailerPlayerPageState::durationNotifierChanged);
-    connect(&m_overlay, &PlayerOverlayState::volumeNotifierChanged, this, &TrailerPlayerPageState::volumeNotifierChanged);
+    connect(&m_overlay, &PlayerOverlayState::changed, this, &TrailerPlayerPageState::redraw);
     m_errorTimer.setSingleShot(true);
     m_watchdogTimer.setSingleShot(true);
     setTimings({});
@@ -84,22 +99,6 @@ void TrailerPlayerPageState::setTrailerKey(const QString &key)
     Q_EMIT trailerKeyChanged();
 }
 
-MediaEngine *TrailerPlayerPageState::ensureEngine() const
-{
-    if (!m_engine && !m_disposed) {
-        if (s_engineFactory) {
-            m_engine = s_engineFactory();
-        } else {
-            MediaEngineConfig config;
-            config.demuxerBufferBytes = 32 * 1024 * 1024;
-            // The end stays open, so Replay is a seek and a play.
-            config.keepOpen = true;
-            m_engine = std::make_shared<MpvEngine>(config);
-        }
-    }
-    return m_engine.get();
-}
-
 QString TrailerPlayerPageState::candidateLabel() const
 {
     return m_candidateIndex >= 0 && m_candidateIndex < m_candidates.size() ? m_candidates.at(m_candidateIndex).label
@@ -108,10 +107,14 @@ QString TrailerPlayerPageState::candidateLabel() const
 
 void TrailerPlayerPageState::changed()
 {
+    m_overlay.refresh();
+}
+
+void TrailerPlayerPageState::redraw()
+{
     if (m_disposed)
         return;
-    if (m_screenSaver)
-        m_screenSaver->setInhibited(m_playing);
+    m_host.setPlaying(m_playing);
     Q_EMIT uiChanged();
 }
 
@@ -122,7 +125,7 @@ bool TrailerPlayerPageState::isCurrent(int generation, int attempt) const
 
 bool TrailerPlayerPageState::stillSilent() const
 {
-    return !m_started && duration() <= 0 && position() <= 0;
+    return !m_started && m_overlay.duration() <= 0 && m_overlay.position() <= 0;
 }
 
 // ---- lifecycle ------------------------------------------------------------------------------
@@ -137,21 +140,19 @@ void TrailerPlayerPageState::initialise()
     if (m_initialised || m_disposed)
         return;
     m_initialised = true;
-    ensureEngine();
     // Options go in before the engine starts; the trailer table is smaller than the channels'.
-    applyTrailerEngineOptions(*m_engine);
+    applyTrailerEngineOptions(*m_host.engine());
     QString error;
-    if (!m_engine->start(&error))
+    if (!m_host.start(QStringLiteral("Playing a trailer"), &error))
         qCWarning(lcPlayback) << "trailer engine did not start:" << error;
-    m_screenSaver = std::make_unique<ScreenSaverInhibitor>(QStringLiteral("Playing a trailer"));
     connectEngine();
     loadTrailer();
 }
 
 void TrailerPlayerPageState::connectEngine()
 {
-    MediaEngine *e = m_engine.get();
-    m_subscriptions = {
+    MediaEngine *e = m_host.engine();
+    m_host.subscribe({
         connect(e, &MediaEngine::playingChanged, this, &TrailerPlayerPageState::onPlaying),
         connect(e, &MediaEngine::bufferingChanged, this, &TrailerPlayerPageState::onBuffering),
         connect(e, &MediaEngine::completedChanged, this, &TrailerPlayerPageState::onCompleted),
@@ -159,7 +160,7 @@ void TrailerPlayerPageState::connectEngine()
         connect(e, &MediaEngine::positionChanged, this, &TrailerPlayerPageState::onPosition),
         connect(e, &MediaEngine::durationChanged, this, &TrailerPlayerPageState::onDuration),
         connect(e, &MediaEngine::errorOccurred, this, &TrailerPlayerPageState::onError),
-    };
+    });
 }
 
 void TrailerPlayerPageState::dispose()
@@ -170,12 +171,7 @@ void TrailerPlayerPageState::dispose()
     m_overlay.stop();
     m_errorTimer.stop();
     m_watchdogTimer.stop();
-    for (const auto &c : std::as_const(m_subscriptions))
-        disconnect(c);
-    m_subscriptions.clear();
-    m_screenSaver.reset();
-    releasePlayer(std::move(m_engine));
-    m_engine.reset();
+    m_host.release();
 }
 
 // ---- engine reports -------------------------------------------------------------------------
@@ -194,7 +190,7 @@ void TrailerPlayerPageState::onPlaying(bool playing)
         scheduleTrailerHide();
     } else {
         m_overlay.cancelHide();
-        m_overlay.showControls();
+        showTrailerControls();
     }
 }
 
@@ -331,11 +327,12 @@ void TrailerPlayerPageState::playTrailerCandidate(int index, int generation)
     changed();
 
     const TrailerStreamCandidate candidate = m_candidates.at(index);
-    if (m_engine->isNative()) {
+    MediaEngine *engine = m_host.engine();
+    if (engine->isNative()) {
         // Clears the audio files of an earlier candidate.
-        m_engine->setProperty(QStringLiteral("audio-files"), QString());
+        engine->setProperty(QStringLiteral("audio-files"), QString());
         if (candidate.hasSeparateAudio() && isHttpUrl(candidate.audioUrl))
-            m_engine->appendAudioFile(candidate.audioUrl);
+            engine->appendAudioFile(candidate.audioUrl);
     }
     if (!isCurrent(generation, attempt))
         return;
@@ -346,7 +343,7 @@ void TrailerPlayerPageState::playTrailerCandidate(int index, int generation)
     m_watchdogTimer.start();
     QPointer<TrailerPlayerPageState> self(this);
     whenDone(
-        m_engine->open(candidate.videoUrl, {}), this,
+        engine->open(candidate.videoUrl, {}), this,
         [self, generation, attempt] {
             if (self && self->isCurrent(generation, attempt))
                 self->scheduleTrailerHide();
@@ -394,8 +391,9 @@ void TrailerPlayerPageState::attachSeparateAudio()
     const TrailerStreamCandidate &candidate = m_candidates.at(m_candidateIndex);
     if (!candidate.hasSeparateAudio())
         return;
+    MediaEngine *engine = m_host.engine();
     qsizetype realTracks = 0;
-    for (const MediaTrack &track : m_engine->audioTracks()) {
+    for (const MediaTrack &track : engine->audioTracks()) {
         if (track.id != QLatin1String("auto") && track.id != QLatin1String("no"))
             ++realTracks;
     }
@@ -403,7 +401,7 @@ void TrailerPlayerPageState::attachSeparateAudio()
         return; // the "audio-files" list worked, or the stream carries sound
     m_audioAttached = true;
     if (isHttpUrl(candidate.audioUrl))
-        m_engine->addAudioTrack(candidate.audioUrl);
+        engine->addAudioTrack(candidate.audioUrl);
 }
 
 void TrailerPlayerPageState::openTrailerOnSite()
@@ -411,6 +409,138 @@ void TrailerPlayerPageState::openTrailerOnSite()
     const QUrl url = trailerWatchUrl(m_trailerKey);
     if (!QDesktopServices::openUrl(url))
         qCInfo(lcPlayback) << "no browser opened the trailer's watch page";
+}
+
+// ---- controls beyond the overlay's ------------------------------------------------------
+
+QString formatTrailerTime(double seconds)
+{
+    const qint64 s = std::clamp<qint64>(std::isfinite(seconds) ? qint64(std::floor(seconds)) : 0, 0, 359999);
+    return QString::number(s / 60) + QLatin1Char(':') + QStringLiteral("%1").arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+void TrailerPlayerPageState::toggleTrailerPlayback()
+{
+    if (m_disposed)
+        return;
+    if (m_completed) {
+        engine()->seek(0);
+        engine()->play();
+        showTrailerOsd(QStringLiteral("Replaying"), QStringLiteral("replay"));
+        return;
+    }
+    m_overlay.togglePlayPause();
+}
+
+// ---- keys and gestures ----------------------------------------------------------------------
+
+bool TrailerPlayerPageState::handleTrailerKey(int key, int modifiers, bool autoRepeat)
+{
+    Q_UNUSED(modifiers)
+    if (autoRepeat || m_disposed)
+        return false;
+    if (key == Qt::Key_Escape || key == Qt::Key_Hangup || key == Qt::Key_Back) {
+        Q_EMIT backRequested();
+        return true;
+    }
+    // The spinner or the error card: the focused button gets the keys.
+    if (m_loading || !m_errorText.isEmpty())
+        return false;
+    const bool hidden = !m_overlay.controlsShown();
+    switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_MediaTogglePlayPause:
+        toggleTrailerPlayback();
+        return true;
+    case Qt::Key_AudioRewind:
+        seekTrailerBy(-10);
+        return true;
+    case Qt::Key_AudioForward:
+        seekTrailerBy(10);
+        return true;
+    case Qt::Key_M:
+    case Qt::Key_VolumeMute:
+        toggleTrailerMute();
+        return true;
+    // "+" and "-" with or without the keypad modifier: the numpad keys count too.
+    case Qt::Key_VolumeUp:
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+        stepTrailerVolume(10);
+        return true;
+    case Qt::Key_VolumeDown:
+    case Qt::Key_Minus:
+        stepTrailerVolume(-10);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select:
+        if (!hidden)
+            return false; // the focused control acts on it
+        toggleTrailerPlayback();
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (!hidden) {
+            showTrailerControls();
+            return false; // focus moves between the controls
+        }
+        if (key == Qt::Key_Left || key == Qt::Key_Right)
+            seekTrailerBy(key == Qt::Key_Left ? -10 : 10);
+        else
+            stepTrailerVolume(key == Qt::Key_Up ? 10 : -10);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TrailerPlayerPageState::handleTrailerTap()
+{
+    if (!m_overlay.controlsShown() || !m_playing || m_completed)
+        showTrailerControls();
+    else
+        m_overlay.hideNow();
+}
+
+void TrailerPlayerPageState::handleTrailerDoubleTap(double x, double width)
+{
+    if (m_loading || !m_errorText.isEmpty())
+        return;
+    if (width > 0 && m_overlay.duration() > 0) {
+        if (x < 0.34 * width) {
+            seekTrailerBy(-10);
+            return;
+        }
+        if (x > 0.66 * width) {
+            seekTrailerBy(10);
+            return;
+        }
+    }
+    toggleTrailerPlayback();
+}
+
+void TrailerPlayerPageState::volumeDragStart(double x, double y, double width)
+{
+    if (!volumeDragStartsAt(x, width))
+        return;
+    m_overlay.volumeDragStart(y);
+    m_overlay.cancelHide();
+}
+
+void TrailerPlayerPageState::volumeDragUpdate(double y, double height)
+{
+    // Up by 65 % of the page raises the volume by 100 (no bounds on that span, unlike the player).
+    if (height > 0)
+        m_overlay.volumeDragUpdate(y, 0.65 * height);
+}
+
+void TrailerPlayerPageState::volumeDragEnd()
+{
+    if (m_overlay.volumeDragging())
+        m_overlay.volumeDragEnd();
 }
 
 } // namespace zelvani

@@ -2,10 +2,12 @@
 
 // The state of the trailer player page: its own engine, the candidates of the trailer key tried
 // one after the other (an engine error gives a candidate 1.5 s of grace, silence 7 s), the error
-// card, and every control, key and gesture of its overlay. loadGeneration guards the answers and
-// timers of one load, attempt those of one candidate. QML only lays it out and binds to it.
+// card, its overlay (the player's, with the trailer's times and texts, offered as `overlay`) and
+// the page's own keys and gestures. loadGeneration guards the answers and timers of one load,
+// attempt those of one candidate. QML only lays it out and binds to it.
 
 #include "mediaengine.h"
+#include "playerenginehost.h"
 #include "playeroverlay.h"
 #include "trailerstreams.h"
 
@@ -18,8 +20,6 @@
 #include <memory>
 
 namespace zelvani {
-
-class ScreenSaverInhibitor;
 
 // Whole minutes (not limited to two digits), ":", two-digit seconds: 0:00, 9:05, 125:00.
 QString formatTrailerTime(double seconds);
@@ -56,8 +56,13 @@ public:
 
     // The video surface draws this engine's pictures; made on first use.
     Q_PROPERTY(QObject *engine READ engineObject CONSTANT FINAL)
-    QObject *engineObject() const { return ensureEngine(); }
-    MediaEngine *engine() const { return ensureEngine(); }
+    QObject *engineObject() const { return m_host.engine(); }
+    MediaEngine *engine() const { return m_host.engine(); }
+
+    // The overlay's state and controls.
+    Q_PROPERTY(zelvani::PlayerOverlayState *overlay READ overlay CONSTANT FINAL)
+    PlayerOverlayState *overlay() { return &m_overlay; }
+    const PlayerOverlayState *overlay() const { return &m_overlay; }
 
     Q_PROPERTY(bool loading READ loading NOTIFY uiChanged FINAL)
     bool loading() const { return m_loading; }
@@ -69,53 +74,20 @@ public:
     bool completed() const { return m_completed; }
     Q_PROPERTY(bool started READ started NOTIFY uiChanged FINAL)
     bool started() const { return m_started; }
-    Q_PROPERTY(bool controlsShown READ controlsShown NOTIFY uiChanged FINAL)
-    bool controlsShown() const { return m_overlay.controlsShown(); }
     // The bars are up: shown, or loading, or the error card.
     Q_PROPERTY(bool overlayVisible READ overlayVisible NOTIFY uiChanged FINAL)
-    bool overlayVisible() const { return controlsShown() || m_loading || !m_errorText.isEmpty(); }
+    bool overlayVisible() const { return m_overlay.controlsShown() || m_loading || !m_errorText.isEmpty(); }
     Q_PROPERTY(QString errorText READ errorText NOTIFY uiChanged FINAL)
     QString errorText() const { return m_errorText; }
-    Q_PROPERTY(QString osdText READ osdText NOTIFY uiChanged FINAL)
-    QString osdText() const { return m_overlay.osdText(); }
-    Q_PROPERTY(QString osdIcon READ osdIcon NOTIFY uiChanged FINAL)
-    QString osdIcon() const { return m_overlay.osdIcon(); }
-    Q_PROPERTY(double volume READ volume NOTIFY uiChanged FINAL)
-    double volume() const { return m_overlay.volume(); }
-    double lastVolume() const { return m_overlay.lastVolume(); }
-    Q_PROPERTY(double speed READ speed NOTIFY uiChanged FINAL)
-    double speed() const { return m_overlay.speed(); }
-    Q_PROPERTY(QString speedLabel READ speedLabel NOTIFY uiChanged FINAL)
-    QString speedLabel() const { return formatPlaybackRate(speed()); }
-    Q_PROPERTY(int aspectIndex READ aspectIndex NOTIFY uiChanged FINAL)
-    int aspectIndex() const { return m_overlay.aspectIndex(); }
-    Q_PROPERTY(QString aspectLabel READ aspectLabel NOTIFY uiChanged FINAL)
-    QString aspectLabel() const { return m_overlay.aspectLabel(); }
     Q_PROPERTY(QString aspectTooltip READ aspectTooltip NOTIFY uiChanged FINAL)
-    QString aspectTooltip() const { return QStringLiteral("Aspect: ") + aspectLabel(); }
+    QString aspectTooltip() const { return QStringLiteral("Aspect: ") + m_overlay.aspectLabel(); }
     // The label of the candidate being tried; empty when there is none.
     Q_PROPERTY(QString candidateLabel READ candidateLabel NOTIFY uiChanged FINAL)
     QString candidateLabel() const;
-    Q_PROPERTY(bool seekDragging READ seekDragging NOTIFY positionNotifierChanged FINAL)
-    bool seekDragging() const { return m_overlay.seekDragging(); }
-    // The seek slider's value while it is dragged, 0..1 of the duration.
-    Q_PROPERTY(double seekDragValue READ seekDragValue NOTIFY positionNotifierChanged FINAL)
-    double seekDragValue() const;
-    bool volumeDragging() const { return m_overlay.volumeDragging(); }
-
-    // The notifiers: only the seek row and the volume control listen to these (seconds, 0..100).
-    Q_PROPERTY(double positionNotifier READ positionNotifier NOTIFY positionNotifierChanged FINAL)
-    double positionNotifier() const { return m_overlay.positionNotifier(); }
-    Q_PROPERTY(double durationNotifier READ durationNotifier NOTIFY durationNotifierChanged FINAL)
-    double durationNotifier() const { return m_overlay.durationNotifier(); }
-    Q_PROPERTY(double volumeNotifier READ volumeNotifier NOTIFY volumeNotifierChanged FINAL)
-    double volumeNotifier() const { return m_overlay.volumeNotifier(); }
 
     const TrailerCandidates &candidates() const { return m_candidates; }
     int candidateIndex() const { return m_candidateIndex; }
     bool audioAttached() const { return m_audioAttached; }
-    double position() const { return m_overlay.position(); }
-    double duration() const { return m_overlay.duration(); }
     int loadGeneration() const { return m_loadGeneration; }
     int attempt() const { return m_attempt; }
 
@@ -133,24 +105,18 @@ public:
     void attachSeparateAudio();
     Q_INVOKABLE void openTrailerOnSite();
 
-    // Controls. The overlay's own operations (bars, messages, volume, speed, aspect, drags) are
-    // those of the player's overlay, with the trailer's times and texts.
-    Q_INVOKABLE void showTrailerControls();
-    Q_INVOKABLE void scheduleTrailerHide();
-    Q_INVOKABLE void showTrailerOsd(const QString &text, const QString &icon);
-    Q_INVOKABLE void setTrailerVolume(double value, bool showOsd = false);
-    Q_INVOKABLE void stepTrailerVolume(double delta);
-    Q_INVOKABLE void toggleTrailerMute();
-    Q_INVOKABLE void seekTrailerBy(int seconds);
+    // Controls beyond the overlay's: play/pause replays a completed trailer.
     Q_INVOKABLE void toggleTrailerPlayback();
-    Q_INVOKABLE void cycleTrailerSpeed();
-    Q_INVOKABLE void toggleTrailerAspect();
-    Q_INVOKABLE void seekDragStart(double value);
-    Q_INVOKABLE void seekDragChange(double value);
-    Q_INVOKABLE void seekDragEnd(double value);
-    Q_INVOKABLE void volumeSliderStart();
-    Q_INVOKABLE void volumeSliderChange(double value);
-    Q_INVOKABLE void volumeSliderEnd(double value);
+    // The trailer page's names for the overlay's shared controls.
+    Q_INVOKABLE void showTrailerControls() { m_overlay.showControls(); }
+    Q_INVOKABLE void scheduleTrailerHide() { m_overlay.scheduleControlsHide(); }
+    Q_INVOKABLE void showTrailerOsd(const QString &text, const QString &icon = {}) { m_overlay.showOsdMessage(text, icon); }
+    Q_INVOKABLE void setTrailerVolume(double value, bool showOsd = false) { m_overlay.setPlayerVolume(value, showOsd); }
+    Q_INVOKABLE void stepTrailerVolume(double delta) { m_overlay.stepVolume(delta); }
+    Q_INVOKABLE void toggleTrailerMute() { m_overlay.toggleMute(); }
+    Q_INVOKABLE void seekTrailerBy(int seconds) { m_overlay.seekRelative(seconds); }
+    Q_INVOKABLE void cycleTrailerSpeed() { m_overlay.cycleSpeed(); }
+    Q_INVOKABLE void toggleTrailerAspect() { m_overlay.cycleAspectMode(); }
     Q_INVOKABLE QString formatTime(double seconds) const { return formatTrailerTime(seconds); }
 
     // Keys and gestures.
@@ -164,14 +130,10 @@ public:
 Q_SIGNALS:
     void trailerKeyChanged();
     void uiChanged();
-    void positionNotifierChanged();
-    void durationNotifierChanged();
-    void volumeNotifierChanged();
     // Back: the page pops itself.
     void backRequested();
 
 private:
-    MediaEngine *ensureEngine() const;
     void connectEngine();
     void onPlaying(bool playing);
     void onBuffering(bool buffering);
@@ -184,15 +146,14 @@ private:
     void enterErrorState();
     bool isCurrent(int generation, int attempt) const;
     bool stillSilent() const;
-    // The duration in whole milliseconds, as seconds.
-    double wholeMsDuration() const;
+    // A change of the page's own fields, redrawn through the overlay's refresh like its own.
     void changed();
+    // After every refresh: the screen saver and the page.
+    void redraw();
 
     static EngineFactory s_engineFactory;
 
-    mutable std::shared_ptr<MediaEngine> m_engine;
-    QList<QMetaObject::Connection> m_subscriptions;
-    std::unique_ptr<ScreenSaverInhibitor> m_screenSaver;
+    PlayerEngineHost m_host;
     bool m_initialised = false;
     bool m_disposed = false;
 

@@ -39,7 +39,7 @@ FocusableCard {
                 height: 16
                 width: Math.max(16, badgeText.implicitWidth + 8)
                 radius: height / 2
-                color: "#E11D48"
+                color: Theme.brand
                 Text {
                     id: badgeText
                     objectName: "tabBadgeText"

@@ -56,7 +56,7 @@ Item {
                 width: track.width * Math.max(0, Math.min(1, view.fraction))
                 height: parent.height
                 radius: 2
-                color: "#E11D48"
+                color: Theme.brand
             }
             Rectangle {
                 id: sweep
@@ -64,7 +64,7 @@ Item {
                 width: track.width * 0.3
                 height: parent.height
                 radius: 2
-                color: "#E11D48"
+                color: Theme.brand
                 NumberAnimation on x {
                     running: sweep.visible
                     loops: Animation.Infinite

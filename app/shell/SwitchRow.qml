@@ -54,7 +54,7 @@ FocusableCard {
             width: 40
             height: 22
             radius: height / 2
-            color: row.checked ? "#E11D48" : Theme.palette.surfaceAlt
+            color: row.checked ? Theme.brand : Theme.palette.surfaceAlt
             border.width: row.checked ? 0 : 1
             border.color: Theme.palette.borderStrong
             Behavior on color { ColorAnimation { duration: 120 } }

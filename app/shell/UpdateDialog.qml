@@ -45,7 +45,7 @@ AppPopup {
                 width: 44
                 height: 44
                 radius: 12
-                color: "#E11D48"
+                color: Theme.brand
                 AppIcon {
                     anchors.centerIn: parent
                     glyph: Icons.download
@@ -193,7 +193,7 @@ AppPopup {
             objectName: "updateError"
             width: parent.width
             text: dialog.dialogState ? dialog.dialogState.error : ""
-            tint: "#E11D48"
+            tint: Theme.brand
             textColor: Theme.palette.accent
         }
 

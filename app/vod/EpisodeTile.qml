@@ -30,7 +30,7 @@ FocusableCard {
         radius: 12
         color: tile.active ? Theme.palette.surfaceAlt : Theme.palette.surface
         border.width: tile.focused ? 1.8 : 1
-        border.color: tile.focused ? "#E11D48" : (tile.hovered ? Theme.palette.borderStrong : Theme.palette.border)
+        border.color: tile.focused ? Theme.brand : (tile.hovered ? Theme.palette.borderStrong : Theme.palette.border)
         Behavior on color { ColorAnimation { duration: 150 } }
 
         Rectangle {
@@ -59,7 +59,7 @@ FocusableCard {
                 visible: tile.hasOwnEntry
                 anchors.centerIn: parent
                 width: 34; height: 34; radius: 17
-                color: "#E11D48"
+                color: Theme.brand
                 AppIcon { anchors.centerIn: parent; glyph: "\ue037"; size: 22; color: "white" }
             }
         }
@@ -84,7 +84,7 @@ FocusableCard {
                     visible: tile.availability !== ""
                     width: visible ? badgeText.implicitWidth + 12 : 0
                     height: 20; radius: 5
-                    color: tile.hasOwnEntry ? "#E11D48" : Theme.palette.surfaceAlt
+                    color: tile.hasOwnEntry ? Theme.brand : Theme.palette.surfaceAlt
                     Text {
                         id: badgeText
                         anchors.centerIn: parent

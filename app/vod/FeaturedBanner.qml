@@ -21,7 +21,7 @@ FocusableCard {
         radius: 18
         color: Theme.palette.surface
         border.width: banner.focused ? 2 : 1
-        border.color: banner.focused ? "#E11D48" : (banner.hovered ? Qt.rgba(1, 1, 1, 0.22) : Theme.palette.border)
+        border.color: banner.focused ? Theme.brand : (banner.hovered ? Qt.rgba(1, 1, 1, 0.22) : Theme.palette.border)
         RemoteImage {
             anchors.fill: parent
             anchors.margins: 1
@@ -56,7 +56,7 @@ FocusableCard {
                 width: parent.width
                 spacing: 10
                 Rectangle {
-                    width: featuredText.implicitWidth + 14; height: 22; radius: 5; color: "#E11D48"
+                    width: featuredText.implicitWidth + 14; height: 22; radius: 5; color: Theme.brand
                     Text { id: featuredText; anchors.centerIn: parent; text: banner.item.badge || ""; color: "white"; font.pixelSize: 11; font.weight: Font.ExtraBold }
                 }
                 Text { visible: (banner.item.year || "") !== ""; text: banner.item.year || ""; color: "white"; font.pixelSize: 13; height: 22; verticalAlignment: Text.AlignVCenter }
@@ -92,7 +92,7 @@ FocusableCard {
                 textFormat: Text.PlainText
             }
             Rectangle {
-                width: pill.implicitWidth + 26; height: 34; radius: 17; color: "#E11D48"
+                width: pill.implicitWidth + 26; height: 34; radius: 17; color: Theme.brand
                 Row {
                     id: pill
                     anchors.centerIn: parent

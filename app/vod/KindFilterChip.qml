@@ -13,8 +13,8 @@ FocusableCard {
     Rectangle {
         anchors.fill: parent
         radius: 10
-        color: chip.selected ? "#E11D48" : Theme.palette.surfaceAlt
-        border.color: chip.selected ? "#E11D48" : Theme.palette.border
+        color: chip.selected ? Theme.brand : Theme.palette.surfaceAlt
+        border.color: chip.selected ? Theme.brand : Theme.palette.border
         Text {
             id: chipText
             anchors.centerIn: parent

@@ -29,7 +29,7 @@ FocusableCard {
             radius: 13
             color: Theme.palette.surfaceAlt
             border.width: card.focused ? 2 : 1
-            border.color: card.focused ? "#E11D48" : (card.hovered ? Qt.rgba(1, 1, 1, 0.32) : Theme.palette.border)
+            border.color: card.focused ? Theme.brand : (card.hovered ? Qt.rgba(1, 1, 1, 0.32) : Theme.palette.border)
             Behavior on border.width { NumberAnimation { duration: 160; easing.type: Easing.Bezier; easing.bezierCurve: card.curve } }
 
             // Shadow under the box while active.

@@ -123,7 +123,7 @@ Item {
                             id: removeButton
                             anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
                             width: 36; height: 36
-                            AppIcon { anchors.centerIn: parent; glyph: Icons.heart; size: 22; color: "#E11D48" }
+                            AppIcon { anchors.centerIn: parent; glyph: Icons.heart; size: 22; color: Theme.brand }
                             ToolTipArea { text: "Remove from Saved" }
                             TapHandler { onTapped: saved.removeSavedItem(rowLoader.index) }
                         }

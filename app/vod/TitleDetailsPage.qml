@@ -34,8 +34,7 @@ FocusScope {
         Component.onCompleted: details.start()
         onPlayed: (id) => { if (page.shell) page.shell.recordRecentId(id) }
         onPlayerRequested: (entry, entries, choices) => page.pushLater(episodePage, {
-            entry: entry, entries: entries, versionChoices: choices, preferHls: page.preferHls, shell: page.shell,
-            versionChangedHandler: (position) => details.versionChanged(position)
+            entry: entry, entries: entries, versionChoices: choices, preferHls: page.preferHls, shell: page.shell
         })
         onSnackRequested: (text, ms) => { SnackBar.hide(); SnackBar.show(text, ms) }
         onTrailerRequested: (key, title, backdrop) => page.openTrailerPage(key, title, backdrop)
@@ -47,7 +46,7 @@ FocusScope {
             Routes.push(Qt.resolvedUrl("TitleDetailsPage.qml"), props)
         }
     }
-    Component { id: episodePage; EpisodePlayerPage {} }
+    Component { id: episodePage; EpisodePlayerPage { onVersionChanged: (position) => details.versionChanged(position) } }
 
     function openTrailerPage(key, title, backdropUrl) {
         page.pushLater(trailerPage, { trailerKey: key, title: title, backdropUrl: backdropUrl })
@@ -159,7 +158,7 @@ FocusScope {
                                 width: parent.width
                                 spacing: 8
                                 Rectangle {
-                                    width: kindText.implicitWidth + 14; height: 26; radius: 6; color: "#E11D48"
+                                    width: kindText.implicitWidth + 14; height: 26; radius: 6; color: Theme.brand
                                     Text { id: kindText; anchors.centerIn: parent; text: page.header.kindBadge; color: "white"; font.bold: true; font.letterSpacing: 0.5; font.pixelSize: 11 }
                                 }
                                 InfoChip { visible: page.header.year !== ""; label: page.header.year }
@@ -230,7 +229,7 @@ FocusScope {
                         Row {
                             id: versionRow; anchors.centerIn: parent; spacing: 6
                             FlagBadge { code: page.header.versionLanguage; width: 15; height: 10.5; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: "Version: " + page.header.versionSubtitle; color: "#E11D48"; font.pixelSize: 12; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: "Version: " + page.header.versionSubtitle; color: Theme.brand; font.pixelSize: 12; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
                         }
                     }
                 }
@@ -256,8 +255,8 @@ FocusScope {
                                 onActivated: details.selectSeason(modelData.number)
                                 Rectangle {
                                     anchors.fill: parent; radius: 10
-                                    color: seasonChip.selected ? "#E11D48" : Theme.palette.surface
-                                    border.color: seasonChip.selected ? "#E11D48" : Theme.palette.border
+                                    color: seasonChip.selected ? Theme.brand : Theme.palette.surface
+                                    border.color: seasonChip.selected ? Theme.brand : Theme.palette.border
                                     Text { id: seasonText; anchors.centerIn: parent; text: seasonChip.modelData.label; color: seasonChip.selected ? "white" : Theme.palette.text; font.pixelSize: 13; font.bold: true; textFormat: Text.PlainText }
                                 }
                             }
@@ -402,7 +401,7 @@ FocusScope {
                     onActivated: details.playPrimary()
                     onVisibleChanged: if (visible) forceActiveFocus()
                     Rectangle {
-                        anchors.fill: parent; radius: 11; color: "#E11D48"
+                        anchors.fill: parent; radius: 11; color: Theme.brand
                         Row {
                             id: playRow; anchors.centerIn: parent; spacing: 8
                             AppIcon { glyph: "\ue037"; size: 22; color: "white"; anchors.verticalCenter: parent.verticalCenter }
@@ -479,15 +478,15 @@ FocusScope {
                             Rectangle {
                                 anchors.fill: parent; radius: 10
                                 color: versionTile.selected ? Qt.rgba(0.882, 0.114, 0.282, 0.14) : Theme.palette.surface
-                                border.color: versionTile.selected ? "#E11D48" : Theme.palette.borderStrong
+                                border.color: versionTile.selected ? Theme.brand : Theme.palette.borderStrong
                                 Behavior on color { ColorAnimation { duration: 140 } }
                                 Row {
                                     id: tileRow; anchors.centerIn: parent; spacing: 6
                                     FlagBadge { code: modelData.language; width: 17; height: 12; anchors.verticalCenter: parent.verticalCenter }
-                                    Text { text: modelData.subtitle; color: versionTile.selected ? "#E11D48" : Theme.palette.text; font.bold: true; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText }
+                                    Text { text: modelData.subtitle; color: versionTile.selected ? Theme.brand : Theme.palette.text; font.bold: true; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText }
                                     Text { visible: modelData.tag !== ""; text: "(" + modelData.tag + ")"; color: Theme.palette.textMuted; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText }
                                     Text { visible: modelData.episodesText !== ""; text: modelData.episodesText; color: Theme.palette.textMuted; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
-                                    AppIcon { visible: versionTile.selected; glyph: "\ue86c"; size: 16; color: "#E11D48"; anchors.verticalCenter: parent.verticalCenter }
+                                    AppIcon { visible: versionTile.selected; glyph: "\ue86c"; size: 16; color: Theme.brand; anchors.verticalCenter: parent.verticalCenter }
                                 }
                             }
                         }

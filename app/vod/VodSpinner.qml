@@ -1,9 +1,10 @@
 import QtQuick
+import Zelvani.Controls
 
 // A progress ring in the brand colour.
 Item {
     id: spinner
-    property color colour: "#E11D48"
+    property color colour: Theme.brand
     property real size: 34
     implicitWidth: spinner.size
     implicitHeight: spinner.size

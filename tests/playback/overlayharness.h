@@ -32,7 +32,7 @@ struct Overlay {
     {
         const QString entry = hasEntry ? QStringLiteral("({ id: \"e1\", title: \"Entry\", url: \"http://p/1.ts\", kind: \"%1\" })").arg(kind)
                                        : QStringLiteral("null");
-        const QString cb = handlers ? QStringLiteral("previousHandler: function() {}\n nextHandler: function() {}") : QString();
+        const QString cb = handlers ? QStringLiteral("hasPrevious: true; hasNext: true") : QString();
         load(QStringLiteral(R"(
 import QtQuick
 import Zelvani.Playback

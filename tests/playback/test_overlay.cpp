@@ -112,11 +112,11 @@ TEST(Overlay, ClickOnAButtonRunsItOnceAndDoesNotReachTheGestureLayer)
     QTest::mouseClick(o.window.get(), Qt::LeftButton, {}, centre);
     QTest::qWait(400); // past the double-tap wait of the gesture layer
     EXPECT_EQ(o.fake->calls, QStringList{"playPause"});
-    EXPECT_TRUE(o.state->controlsShown());
+    EXPECT_TRUE(o.state->overlay()->controlsShown());
 
     // A click on the bare video while playing hides the controls at once.
     QTest::mouseClick(o.window.get(), Qt::LeftButton, {}, QPoint(400, 200));
-    ASSERT_TRUE(waitUntil([&] { return !o.state->controlsShown(); }, 1500));
+    ASSERT_TRUE(waitUntil([&] { return !o.state->overlay()->controlsShown(); }, 1500));
 }
 
 TEST(Overlay, MessagesSitAboveTheCentreControlsInEveryLayout)
@@ -141,7 +141,7 @@ TEST(Overlay, MessagesSitAboveTheCentreControlsInEveryLayout)
             ASSERT_TRUE(waitUntil([&] { return o.item("fullscreenLayer") != nullptr; }, 2000)) << c.name;
             ui = o.item("fullscreenLayer");
         }
-        o.state->showOsdMessage(QStringLiteral("Reconnecting (1/2)..."));
+        o.state->overlay()->showOsdMessage(QStringLiteral("Reconnecting (1/2)..."));
         o.settle();
         QQuickItem *message = ui->findChild<QQuickItem *>(QStringLiteral("osdMessage"));
         QQuickItem *play = ui->findChild<QQuickItem *>(QStringLiteral("centrePlay"));

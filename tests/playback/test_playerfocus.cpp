@@ -38,7 +38,7 @@ Window {
             objectName: "player"
             x: 120; y: 10; width: 760; height: 430
             entry: ({ id: "e1", title: "Entry", url: "http://p/1.ts", kind: "%1" })
-            toggleFavouriteHandler: function() {}
+            showsFavourite: true
         }
         FocusableCard { objectName: "after"; x: 890; y: 10; width: 100; height: 40 }
     }
@@ -58,7 +58,7 @@ TEST(PlayerFocus, ArrowsMoveFromTheFocusedControlAndStayInThePlayer)
     Overlay o(900, 500, QStringLiteral("movie"), true, true);
     ASSERT_TRUE(o.state);
     o.fake->reportDuration(100);
-    o.state->showControls(true);
+    o.state->overlay()->showControls(true);
     ASSERT_TRUE(waitUntil([&] { return o.focusedTooltip() == "Play"; }));
 
     const struct {
@@ -106,11 +106,11 @@ TEST(PlayerFocus, PreviewWithHiddenControlsIsAFocusStopThatShowsThem)
     ASSERT_TRUE(o.state);
     o.fake->reportPlaying(true);
     o.state->tap(); // hides at once while playing
-    ASSERT_FALSE(o.state->controlsShown());
+    ASSERT_FALSE(o.state->overlay()->controlsShown());
     o.item("before")->forceActiveFocus();
     QTest::keyClick(o.window.get(), Qt::Key_Tab);
     EXPECT_TRUE(o.focusInside(o.view));
-    EXPECT_TRUE(o.state->controlsShown());
+    EXPECT_TRUE(o.state->overlay()->controlsShown());
     ASSERT_TRUE(waitUntil([&] { return o.focusedTooltip() == "Pause"; }));
     // Shown, the preview's stops are its controls; Shift+Tab from the first one leaves it.
     o.item("after")->forceActiveFocus();
@@ -142,7 +142,7 @@ TEST(PlayerFocus, OverlayControlsActOnKeyDownNotOnRepeats)
             o.key(QEvent::KeyPress, c.key, true);
         o.key(QEvent::KeyRelease, c.key);
         if (QLatin1String(c.control) == QLatin1String("speedChip"))
-            EXPECT_EQ(o.state->speed(), 1.25) << c.control << " " << c.key;
+            EXPECT_EQ(o.state->overlay()->speed(), 1.25) << c.control << " " << c.key;
         else
             EXPECT_EQ(o.fake->opens.size(), 2) << c.control << " " << c.key; // one reload
     }

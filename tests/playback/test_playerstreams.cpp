@@ -69,8 +69,8 @@ struct View {
     explicit View(const PlaylistEntry &e)
     {
         QObject::connect(state.get(), &PlayerViewState::uiChanged, state.get(), [this] {
-            if (!state->osdText().isEmpty() && (messages.isEmpty() || messages.last() != state->osdText()))
-                messages << state->osdText();
+            if (!state->overlay()->osdText().isEmpty() && (messages.isEmpty() || messages.last() != state->overlay()->osdText()))
+                messages << state->overlay()->osdText();
         });
         state->setEntry(QVariant::fromValue(e));
         state->initialise();

@@ -61,8 +61,8 @@ struct Harness {
         state->setAutoPlay(autoPlay);
         state->setPreferHls(preferHls);
         QObject::connect(state.get(), &PlayerViewState::uiChanged, state.get(), [this] {
-            if (!state->osdText().isEmpty() && (messages.isEmpty() || messages.last() != state->osdText()))
-                messages << state->osdText();
+            if (!state->overlay()->osdText().isEmpty() && (messages.isEmpty() || messages.last() != state->overlay()->osdText()))
+                messages << state->overlay()->osdText();
         });
         state->initialise();
     }
@@ -114,7 +114,7 @@ TEST(PlayerViewState, LiveFailureOrderIsOtherUrlThenTwoReconnectsThenMessage)
     EXPECT_EQ(h.messages, (QStringList{"Reconnecting (1/2)...", "Reconnecting (2/2)..."}));
     EXPECT_EQ(h.state->errorText(), QStringLiteral("Stream unavailable right now."));
     EXPECT_FALSE(h.state->buffering());
-    EXPECT_TRUE(h.state->controlsShown());
+    EXPECT_TRUE(h.state->overlay()->controlsShown());
 
     // Retry starts over from the preferred URL with a fresh failover.
     h.engine->failOpensWith.clear();
@@ -290,19 +290,19 @@ TEST(PlayerViewState, InputsDecideWhetherPlaybackRestarts)
 TEST(PlayerViewState, OpenResetsSpeedAndAppliesUserChangesMadeMeanwhile)
 {
     Harness h(movieEntry());
-    h.state->cycleSpeed(); // 1.25 while the open is in flight
+    h.state->overlay()->cycleSpeed(); // 1.25 while the open is in flight
     h.engine->succeedOpen(0);
     settle(20);
     EXPECT_TRUE(h.engine->calls.contains(QStringLiteral("rate 1.25")));
     EXPECT_EQ(h.engine->calls.filter(QStringLiteral("volume")).last(), QStringLiteral("volume 100"));
     h.state->playItem();
-    EXPECT_EQ(h.state->speed(), 1.0);
+    EXPECT_EQ(h.state->overlay()->speed(), 1.0);
 }
 
 TEST(PlayerViewState, ReportsUpdateStateAndNotifiers)
 {
     Harness h(movieEntry());
-    QSignalSpy positions(h.state.get(), &PlayerViewState::positionNotifierChanged);
+    QSignalSpy positions(h.state->overlay(), &PlayerOverlayState::positionNotifierChanged);
     QSignalSpy ui(h.state.get(), &PlayerViewState::uiChanged);
     h.engine->reportDuration(120);
     EXPECT_TRUE(h.state->hasDuration());
@@ -313,22 +313,22 @@ TEST(PlayerViewState, ReportsUpdateStateAndNotifiers)
     for (int i = 0; i < 10; ++i)
         h.engine->reportPosition(i * 0.01);
     EXPECT_EQ(positions.count(), 1); // at most every 250 ms
-    EXPECT_EQ(h.state->position(), 0.09);
+    EXPECT_EQ(h.state->overlay()->position(), 0.09);
 
     // Volume: clamped, small moves ignored, ignored while dragging.
     h.engine->reportVolume(130);
-    EXPECT_EQ(h.state->volume(), 100);
+    EXPECT_EQ(h.state->overlay()->volume(), 100);
     h.engine->reportVolume(40);
-    EXPECT_EQ(h.state->volume(), 40);
+    EXPECT_EQ(h.state->overlay()->volume(), 40);
     h.engine->reportVolume(40.3);
-    EXPECT_EQ(h.state->volume(), 40);
-    h.state->volumeSliderStart();
+    EXPECT_EQ(h.state->overlay()->volume(), 40);
+    h.state->overlay()->volumeSliderStart();
     h.engine->reportVolume(10);
-    EXPECT_EQ(h.state->volume(), 40);
+    EXPECT_EQ(h.state->overlay()->volume(), 40);
 
     // Live entries never move the seek bar.
     Harness live(liveEntry());
-    QSignalSpy livePositions(live.state.get(), &PlayerViewState::positionNotifierChanged);
+    QSignalSpy livePositions(live.state->overlay(), &PlayerOverlayState::positionNotifierChanged);
     live.engine->reportDuration(100);
     livePositions.clear();
     live.engine->reportPosition(3);
@@ -340,68 +340,68 @@ TEST(PlayerViewState, ControlsHideAfterFourSecondsOnlyWhilePlaying)
     Harness h(movieEntry());
     h.engine->succeedOpen(0);
     settle(4200);
-    EXPECT_TRUE(h.state->controlsShown()); // buffering, not playing
+    EXPECT_TRUE(h.state->overlay()->controlsShown()); // buffering, not playing
     h.playing();
-    ASSERT_TRUE(waitUntil([&] { return !h.state->controlsShown(); }, 4500));
+    ASSERT_TRUE(waitUntil([&] { return !h.state->overlay()->controlsShown(); }, 4500));
     h.engine->reportPlaying(false);
-    EXPECT_TRUE(h.state->controlsShown());
+    EXPECT_TRUE(h.state->overlay()->controlsShown());
 }
 
 TEST(PlayerViewState, VolumeMuteSpeedAspectAndSeek)
 {
     Harness h(movieEntry());
-    h.state->setPlayerVolume(0.4, true);
-    EXPECT_EQ(h.state->osdText(), QStringLiteral("Muted"));
-    h.state->setPlayerVolume(3);
-    h.state->toggleMute();
-    h.state->toggleMute();
-    EXPECT_EQ(h.state->volume(), 100); // muted from 3 %: back to 100
-    h.state->setPlayerVolume(40);
-    h.state->toggleMute();
-    EXPECT_EQ(h.state->volume(), 0);
-    h.state->toggleMute();
-    EXPECT_EQ(h.state->volume(), 40);
-    EXPECT_EQ(h.state->osdText(), QStringLiteral("Volume 40%"));
-    h.state->stepVolume(-50);
-    EXPECT_EQ(h.state->volume(), 0);
+    h.state->overlay()->setPlayerVolume(0.4, true);
+    EXPECT_EQ(h.state->overlay()->osdText(), QStringLiteral("Muted"));
+    h.state->overlay()->setPlayerVolume(3);
+    h.state->overlay()->toggleMute();
+    h.state->overlay()->toggleMute();
+    EXPECT_EQ(h.state->overlay()->volume(), 100); // muted from 3 %: back to 100
+    h.state->overlay()->setPlayerVolume(40);
+    h.state->overlay()->toggleMute();
+    EXPECT_EQ(h.state->overlay()->volume(), 0);
+    h.state->overlay()->toggleMute();
+    EXPECT_EQ(h.state->overlay()->volume(), 40);
+    EXPECT_EQ(h.state->overlay()->osdText(), QStringLiteral("Volume 40%"));
+    h.state->overlay()->stepVolume(-50);
+    EXPECT_EQ(h.state->overlay()->volume(), 0);
 
     QStringList speeds;
     for (int i = 0; i < 5; ++i) {
-        h.state->cycleSpeed();
-        speeds << h.state->osdText();
+        h.state->overlay()->cycleSpeed();
+        speeds << h.state->overlay()->osdText();
     }
     EXPECT_EQ(speeds, (QStringList{"Speed 1.25x", "Speed 1.5x", "Speed 2.0x", "Speed 0.75x", "Speed 1x"}));
 
     QStringList aspects;
     for (int i = 0; i < 3; ++i) {
-        h.state->cycleAspectMode();
-        aspects << h.state->osdText();
+        h.state->overlay()->cycleAspectMode();
+        aspects << h.state->overlay()->osdText();
     }
     EXPECT_EQ(aspects, (QStringList{"Aspect: Fill", "Aspect: Stretch", "Aspect: Fit"}));
 
     // No duration: relative seeking does nothing.
-    h.state->seekRelative(10);
+    h.state->overlay()->seekRelative(10);
     EXPECT_FALSE(h.engine->calls.contains(QStringLiteral("seek 10")));
     h.engine->reportDuration(100);
     h.engine->reportPosition(4);
-    h.state->seekRelative(-10);
-    EXPECT_EQ(h.state->osdText(), QStringLiteral("-10s"));
+    h.state->overlay()->seekRelative(-10);
+    EXPECT_EQ(h.state->overlay()->osdText(), QStringLiteral("-10s"));
     EXPECT_EQ(h.engine->calls.last(), QStringLiteral("seek 0"));
     h.engine->reportPosition(95.5);
-    h.state->seekRelative(10);
-    EXPECT_EQ(h.state->osdText(), QStringLiteral("+10s"));
+    h.state->overlay()->seekRelative(10);
+    EXPECT_EQ(h.state->overlay()->osdText(), QStringLiteral("+10s"));
     EXPECT_EQ(h.engine->calls.last(), QStringLiteral("seek 100"));
 }
 
 TEST(PlayerViewState, MessagesReplaceEachOtherAndLastTheirOwnTime)
 {
     Harness h(movieEntry());
-    h.state->showOsdMessage(QStringLiteral("one"));
+    h.state->overlay()->showOsdMessage(QStringLiteral("one"));
     settle(800);
-    h.state->showOsdMessage(QStringLiteral("two"));
+    h.state->overlay()->showOsdMessage(QStringLiteral("two"));
     settle(800);
-    EXPECT_EQ(h.state->osdText(), QStringLiteral("two"));
-    ASSERT_TRUE(waitUntil([&] { return h.state->osdText().isEmpty(); }, 1000));
+    EXPECT_EQ(h.state->overlay()->osdText(), QStringLiteral("two"));
+    ASSERT_TRUE(waitUntil([&] { return h.state->overlay()->osdText().isEmpty(); }, 1000));
 }
 
 TEST(PlayerViewState, TimeAndRateTexts)
@@ -488,11 +488,11 @@ TEST(PlayerViewState, Keys)
         h.state->setHasNext(c.hasNext);
         h.engine->reportDuration(100);
         h.engine->reportPosition(50);
-        h.state->setPlayerVolume(50);
+        h.state->overlay()->setPlayerVolume(50);
         h.playing(50);
         if (!c.shown)
             h.state->tap(); // hides at once while playing
-        ASSERT_EQ(h.state->controlsShown(), c.shown) << c.name;
+        ASSERT_EQ(h.state->overlay()->controlsShown(), c.shown) << c.name;
         QStringList signalsSeen;
         QObject::connect(h.state.get(), &PlayerViewState::nextRequested, [&] { signalsSeen << "next"; });
         QObject::connect(h.state.get(), &PlayerViewState::backRequested, [&] { signalsSeen << "back"; });
@@ -504,11 +504,11 @@ TEST(PlayerViewState, Keys)
         if (effect == "fullscreen")
             EXPECT_TRUE(h.state->fullscreenUp()) << c.name;
         else if (effect == "shown")
-            EXPECT_TRUE(h.state->controlsShown()) << c.name;
+            EXPECT_TRUE(h.state->overlay()->controlsShown()) << c.name;
         else if (effect == "next" || effect == "back" || effect == "close")
             EXPECT_EQ(signalsSeen, QStringList{effect}) << c.name;
         else if (!effect.isEmpty())
-            EXPECT_TRUE(h.engine->calls.contains(effect) || h.state->osdText() == effect) << c.name;
+            EXPECT_TRUE(h.engine->calls.contains(effect) || h.state->overlay()->osdText() == effect) << c.name;
         else
             EXPECT_TRUE(h.engine->calls.isEmpty() && signalsSeen.isEmpty()) << c.name;
     }
@@ -525,14 +525,14 @@ TEST(PlayerViewState, TapsAndVolumeDrag)
     h.engine->reportDuration(100);
     h.playing();
     h.state->tap();
-    EXPECT_FALSE(h.state->controlsShown());
+    EXPECT_FALSE(h.state->overlay()->controlsShown());
     h.state->tap();
-    EXPECT_TRUE(h.state->controlsShown());
+    EXPECT_TRUE(h.state->overlay()->controlsShown());
 
     h.state->doubleTap(10, 300, false);
-    EXPECT_EQ(h.state->osdText(), QStringLiteral("-10s"));
+    EXPECT_EQ(h.state->overlay()->osdText(), QStringLiteral("-10s"));
     h.state->doubleTap(290, 300, false);
-    EXPECT_EQ(h.state->osdText(), QStringLiteral("+10s"));
+    EXPECT_EQ(h.state->overlay()->osdText(), QStringLiteral("+10s"));
     h.engine->calls.clear();
     h.state->doubleTap(150, 300, false);
     EXPECT_EQ(h.engine->calls.first(), QStringLiteral("playPause"));
@@ -542,16 +542,16 @@ TEST(PlayerViewState, TapsAndVolumeDrag)
         double span;
     };
     for (const Drag d : {Drag{300, 195}, Drag{800, 420}, Drag{150, 120}}) {
-        h.state->setPlayerVolume(0);
+        h.state->overlay()->setPlayerVolume(0);
         h.state->volumeDragStart(250, 200, 300);
         h.state->volumeDragUpdate(200 - d.span / 2, d.height);
-        EXPECT_NEAR(h.state->volume(), 50, 0.01) << d.height;
+        EXPECT_NEAR(h.state->overlay()->volume(), 50, 0.01) << d.height;
         h.state->volumeDragEnd();
     }
-    h.state->setPlayerVolume(20);
+    h.state->overlay()->setPlayerVolume(20);
     h.state->volumeDragStart(100, 200, 300); // left half
     h.state->volumeDragUpdate(0, 300);
-    EXPECT_EQ(h.state->volume(), 20);
+    EXPECT_EQ(h.state->overlay()->volume(), 20);
 
     // A live double tap in the preview enters the full-window mode; standalone it does nothing.
     Harness live(liveEntry());
@@ -579,7 +579,7 @@ TEST(PlayerViewState, FullWindowModeFlagAndCounter)
 
     // While up, every state change ticks the counter; a new entry does too, after the frame.
     const int before = h.state->changeCounter();
-    h.state->showOsdMessage(QStringLiteral("x"));
+    h.state->overlay()->showOsdMessage(QStringLiteral("x"));
     EXPECT_GT(h.state->changeCounter(), before);
     const int beforeFavourite = h.state->changeCounter();
     h.state->setIsFavourite(true);

@@ -83,14 +83,14 @@ TEST_F(TrailerControlsTest, KeyTable)
     for (const Case &c : cases) {
         TrailerPage page(key);
         page.play();
-        page.state->setTrailerVolume(50);
+        page.state->overlay()->setPlayerVolume(50);
         if (c.bars == Hidden)
             page.state->handleTrailerTap();
         if (c.bars == Card) {
             page.engine->reportPlaying(false);
             page.state->advanceTrailerCandidate(page.state->loadGeneration(), page.state->attempt());
         }
-        ASSERT_EQ(page.state->controlsShown(), c.bars != Hidden) << c.name;
+        ASSERT_EQ(page.state->overlay()->controlsShown(), c.bars != Hidden) << c.name;
         page.engine->calls.clear();
         int backs = 0;
         QObject::connect(page.state.get(), &TrailerPlayerPageState::backRequested, [&] { ++backs; });
@@ -106,19 +106,19 @@ TEST_F(TrailerControlsTest, TapsHideAtOnceWhilePlayingAndNeverWhilePaused)
 {
     TrailerPage page(key);
     page.play();
-    page.state->showTrailerControls();
+    page.state->overlay()->showControls();
     page.state->handleTrailerTap();
-    EXPECT_FALSE(page.state->controlsShown());
+    EXPECT_FALSE(page.state->overlay()->controlsShown());
     page.state->handleTrailerTap();
-    EXPECT_TRUE(page.state->controlsShown());
-    ASSERT_TRUE(waitUntil([&] { return !page.state->controlsShown(); }, 2000));
+    EXPECT_TRUE(page.state->overlay()->controlsShown());
+    ASSERT_TRUE(waitUntil([&] { return !page.state->overlay()->controlsShown(); }, 2000));
 
     page.engine->reportPlaying(false);
-    EXPECT_TRUE(page.state->controlsShown());
+    EXPECT_TRUE(page.state->overlay()->controlsShown());
     page.state->handleTrailerTap();
-    page.state->showTrailerControls(); // pointer movement
+    page.state->overlay()->showControls(); // pointer movement
     QTest::qWait(400);
-    EXPECT_TRUE(page.state->controlsShown());
+    EXPECT_TRUE(page.state->overlay()->controlsShown());
 }
 
 TEST_F(TrailerControlsTest, DoubleTaps)
@@ -152,7 +152,7 @@ TEST_F(TrailerControlsTest, DoubleTaps)
         page.engine->calls.clear();
         page.state->handleTrailerDoubleTap(c.x, c.width);
         EXPECT_EQ(page.engine->calls.join(", ").toStdString(), c.call) << c.name;
-        EXPECT_EQ(page.state->osdText(), c.osd) << c.name;
+        EXPECT_EQ(page.state->overlay()->osdText(), c.osd) << c.name;
         EXPECT_TRUE(waitUntil([&] { return !page.state->loading(); }, 5000));
     }
 }
@@ -176,58 +176,58 @@ TEST_F(TrailerControlsTest, RelativeSeekStaysInsideTheTrailer)
         page.engine->reportDuration(c.duration);
         page.engine->reportPosition(c.position);
         page.engine->calls.clear();
-        page.state->seekTrailerBy(c.by);
+        page.state->overlay()->seekRelative(c.by);
         EXPECT_EQ(page.engine->calls.join(", ").toStdString(), c.call) << c.position;
-        EXPECT_EQ(page.state->osdText(), c.osd) << c.position;
+        EXPECT_EQ(page.state->overlay()->osdText(), c.osd) << c.position;
     }
 }
 
 TEST_F(TrailerControlsTest, MuteRestoresTheLastVolumeOrFull)
 {
     TrailerPage page(key);
-    page.state->setTrailerVolume(40);
-    page.state->toggleTrailerMute();
-    EXPECT_EQ(page.state->volume(), 0);
-    EXPECT_EQ(page.state->osdText(), "Muted");
-    EXPECT_EQ(page.state->osdIcon(), "volume_off");
-    page.state->toggleTrailerMute();
-    EXPECT_EQ(page.state->volume(), 40);
-    EXPECT_EQ(page.state->osdText(), "Volume 40%");
-    EXPECT_EQ(page.state->osdIcon(), "volume_down");
+    page.state->overlay()->setPlayerVolume(40);
+    page.state->overlay()->toggleMute();
+    EXPECT_EQ(page.state->overlay()->volume(), 0);
+    EXPECT_EQ(page.state->overlay()->osdText(), "Muted");
+    EXPECT_EQ(page.state->overlay()->osdIcon(), "volume_off");
+    page.state->overlay()->toggleMute();
+    EXPECT_EQ(page.state->overlay()->volume(), 40);
+    EXPECT_EQ(page.state->overlay()->osdText(), "Volume 40%");
+    EXPECT_EQ(page.state->overlay()->osdIcon(), "volume_down");
 
-    page.state->volumeSliderStart();
-    page.state->volumeSliderChange(20);
-    page.state->volumeSliderEnd(3);
-    page.state->toggleTrailerMute();
-    page.state->toggleTrailerMute();
-    EXPECT_EQ(page.state->volume(), 100);
-    EXPECT_EQ(page.state->osdIcon(), "volume_up");
-    EXPECT_EQ(page.state->volumeNotifier(), 100);
+    page.state->overlay()->volumeSliderStart();
+    page.state->overlay()->volumeSliderChange(20);
+    page.state->overlay()->volumeSliderEnd(3);
+    page.state->overlay()->toggleMute();
+    page.state->overlay()->toggleMute();
+    EXPECT_EQ(page.state->overlay()->volume(), 100);
+    EXPECT_EQ(page.state->overlay()->osdIcon(), "volume_up");
+    EXPECT_EQ(page.state->overlay()->volumeNotifier(), 100);
     // 0.4 counts as muted.
-    page.state->setTrailerVolume(0.4, true);
-    EXPECT_EQ(page.state->osdText(), "Muted");
+    page.state->overlay()->setPlayerVolume(0.4, true);
+    EXPECT_EQ(page.state->overlay()->osdText(), "Muted");
 }
 
 TEST_F(TrailerControlsTest, VerticalDragOnTheRightHalfSetsTheVolume)
 {
     TrailerPage page(key);
-    page.state->setTrailerVolume(20);
+    page.state->overlay()->setPlayerVolume(20);
     page.state->volumeDragStart(100, 300, 800); // left half: nothing
     page.state->volumeDragUpdate(0, 400);
-    EXPECT_EQ(page.state->volume(), 20);
+    EXPECT_EQ(page.state->overlay()->volume(), 20);
 
     page.state->volumeDragStart(500, 300, 800);
-    EXPECT_TRUE(page.state->volumeDragging());
+    EXPECT_TRUE(page.state->overlay()->volumeDragging());
     page.engine->reportVolume(90); // the engine's own report is ignored meanwhile
     page.state->volumeDragUpdate(300 - 0.65 * 400 * 0.5, 400);
-    EXPECT_DOUBLE_EQ(page.state->volume(), 70);
-    EXPECT_EQ(page.state->osdText(), "Volume 70%");
+    EXPECT_DOUBLE_EQ(page.state->overlay()->volume(), 70);
+    EXPECT_EQ(page.state->overlay()->osdText(), "Volume 70%");
     page.state->volumeDragUpdate(-1000, 0); // no height: ignored
-    EXPECT_DOUBLE_EQ(page.state->volume(), 70);
+    EXPECT_DOUBLE_EQ(page.state->overlay()->volume(), 70);
     page.state->volumeDragUpdate(-1000, 400);
-    EXPECT_EQ(page.state->volume(), 100);
+    EXPECT_EQ(page.state->overlay()->volume(), 100);
     page.state->volumeDragEnd();
-    EXPECT_FALSE(page.state->volumeDragging());
+    EXPECT_FALSE(page.state->overlay()->volumeDragging());
 }
 
 TEST_F(TrailerControlsTest, SeekSliderDragSeeksOnlyAtTheEnd)
@@ -235,16 +235,16 @@ TEST_F(TrailerControlsTest, SeekSliderDragSeeksOnlyAtTheEnd)
     TrailerPage page(key);
     page.play(10, 100);
     page.engine->calls.clear();
-    page.state->seekDragStart(0.5);
-    EXPECT_TRUE(page.state->seekDragging());
-    page.state->seekDragChange(0.25);
-    EXPECT_EQ(page.state->positionNotifier(), 25);
+    page.state->overlay()->seekDragStart(0.5);
+    EXPECT_TRUE(page.state->overlay()->seekDragging());
+    page.state->overlay()->seekDragMove(0.25);
+    EXPECT_EQ(page.state->overlay()->positionNotifier(), 25);
     page.engine->reportPosition(11); // the engine's position does not move the thumb meanwhile
-    EXPECT_EQ(page.state->positionNotifier(), 25);
+    EXPECT_EQ(page.state->overlay()->positionNotifier(), 25);
     EXPECT_TRUE(page.engine->calls.isEmpty());
-    page.state->seekDragEnd(0.755);
+    page.state->overlay()->seekDragEnd(0.755);
     EXPECT_EQ(page.engine->calls, QStringList{"seek 75.5"});
-    EXPECT_FALSE(page.state->seekDragging());
+    EXPECT_FALSE(page.state->overlay()->seekDragging());
 }
 
 TEST_F(TrailerControlsTest, SpeedCycleAndAspect)
@@ -252,18 +252,18 @@ TEST_F(TrailerControlsTest, SpeedCycleAndAspect)
     TrailerPage page(key);
     QStringList messages;
     for (int i = 0; i < 5; ++i) {
-        page.state->cycleTrailerSpeed();
-        messages << page.state->osdText();
+        page.state->overlay()->cycleSpeed();
+        messages << page.state->overlay()->osdText();
     }
     EXPECT_EQ(messages, (QStringList{"Speed 1.25x", "Speed 1.5x", "Speed 2.0x", "Speed 0.75x", "Speed 1x"}));
     EXPECT_EQ(page.engine->calls.filter("rate").last(), "rate 1");
 
     EXPECT_EQ(page.state->aspectTooltip(), "Aspect: Fit");
-    page.state->toggleTrailerAspect();
-    EXPECT_EQ(page.state->osdText(), "Fill");
+    page.state->overlay()->cycleAspectMode();
+    EXPECT_EQ(page.state->overlay()->osdText(), "Fill");
     EXPECT_EQ(page.state->aspectTooltip(), "Aspect: Fill");
-    page.state->toggleTrailerAspect();
-    EXPECT_EQ(page.state->osdText(), "Fit");
+    page.state->overlay()->cycleAspectMode();
+    EXPECT_EQ(page.state->overlay()->osdText(), "Fit");
 }
 
 TEST(TrailerTime, Format)

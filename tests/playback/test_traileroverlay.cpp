@@ -131,7 +131,7 @@ TEST_F(TrailerOverlayTest, PlayingHidesTheBarsAndKeysActOnTheTrailer)
     w.fake->calls.clear();
     w.key(Qt::Key_Right);
     EXPECT_EQ(w.fake->calls, QStringList{"seek 60"});
-    EXPECT_TRUE(w.state->controlsShown());
+    EXPECT_TRUE(w.state->overlay()->controlsShown());
     // Bars shown: the arrows move the focus between the controls instead.
     w.fake->calls.clear();
     w.key(Qt::Key_Down);

@@ -131,7 +131,7 @@ TEST_F(TrailerPageTest, EveryCandidateFailingShowsTheCard)
     ASSERT_TRUE(waitUntil([&] { return !page.state->errorText().isEmpty(); }, 2000));
     EXPECT_EQ(page.state->errorText(), allFailed);
     EXPECT_FALSE(page.state->buffering());
-    EXPECT_TRUE(page.state->controlsShown());
+    EXPECT_TRUE(page.state->overlay()->controlsShown());
     EXPECT_EQ(page.engine->openedUrls(), (QStringList{"https://cdn/a", "https://cdn/b", "https://cdn/c"}));
 }
 
@@ -221,11 +221,11 @@ TEST_F(TrailerPageTest, CompletedShowsReplayWhichSeeksAndPlays)
     page.engine->reportPlaying(false);
     page.engine->reportCompleted(true);
     EXPECT_TRUE(page.state->completed());
-    EXPECT_TRUE(page.state->controlsShown());
+    EXPECT_TRUE(page.state->overlay()->controlsShown());
     page.engine->calls.clear();
     page.state->toggleTrailerPlayback();
     EXPECT_EQ(page.engine->calls, (QStringList{"seek 0", "play"}));
-    EXPECT_EQ(page.state->osdText(), "Replaying");
+    EXPECT_EQ(page.state->overlay()->osdText(), "Replaying");
     page.engine->reportCompleted(false);
     page.engine->reportPlaying(true);
     EXPECT_FALSE(page.state->completed());

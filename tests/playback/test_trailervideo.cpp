@@ -61,15 +61,15 @@ TEST(TrailerVideo, VideoOnlyCandidatePlaysWithItsAudioAndReplaysAfterTheEnd)
     EXPECT_GE(server.requestCount("/media/audio.m4a"), 2); // the probe and the engine
 
     // To the end: it stays open there and shows Replay.
-    page->seekTrailerBy(10);
+    page->overlay()->seekRelative(10);
     ASSERT_TRUE(waitUntil([&] { return page->completed(); }, 15000));
     EXPECT_FALSE(page->playing());
-    EXPECT_TRUE(page->controlsShown());
+    EXPECT_TRUE(page->overlay()->controlsShown());
 
     page->toggleTrailerPlayback();
-    EXPECT_EQ(page->osdText(), "Replaying");
+    EXPECT_EQ(page->overlay()->osdText(), "Replaying");
     ASSERT_TRUE(waitUntil([&] { return page->playing() && !page->completed(); }, 10000));
-    ASSERT_TRUE(waitUntil([&] { return page->position() > 0 && page->position() < fx.seconds - 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->overlay()->position() > 0 && page->overlay()->position() < fx.seconds - 1; }, 5000));
 
     page.reset();
     TrailerPlayerPageState::setEngineFactory({});

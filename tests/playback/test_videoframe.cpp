@@ -106,10 +106,10 @@ Window {
         standalone: %2
         subtitle: "Colour bars · 440 Hz tone"
         entry: ({ id: "bars", title: "Zelvani Test Pattern", url: "%1", kind: "%3", regionCode: "UK" })
-        toggleFavouriteHandler: function() {}
-        showGuideHandler: function() {}
-        nextHandler: function() {}
-        previousHandler: function() {}
+        showsFavourite: true
+        showsGuide: true
+        hasNext: true
+        hasPrevious: true
     }
 })")
             .arg(url, standalone ? QStringLiteral("true") : QStringLiteral("false"), kind)

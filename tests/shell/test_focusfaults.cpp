@@ -341,13 +341,13 @@ TEST(FocusFaults, MovingAmongTheOverlayKeepsItUp)
         app.key(Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_EQ(app.focused()->property("tooltip").toString(), QStringLiteral("Back"));
     app.engines.last().lock()->reportPlaying(true);
-    ASSERT_TRUE(state->controlsShown());
+    ASSERT_TRUE(state->overlay()->controlsShown());
     app.settle(3000);
     app.key(Qt::Key_Tab);
     ASSERT_EQ(focusedName(app), "channelsButton");
     app.settle(2000);
-    EXPECT_TRUE(state->controlsShown()) << "4 s from the last move, not from the first";
-    EXPECT_TRUE(waitUntil([&] { return !state->controlsShown(); }, 4000)) << "and they do hide";
+    EXPECT_TRUE(state->overlay()->controlsShown()) << "4 s from the last move, not from the first";
+    EXPECT_TRUE(waitUntil([&] { return !state->overlay()->controlsShown(); }, 4000)) << "and they do hide";
 }
 
 // Space typed in a search field is text: in the quick switch it used to press the focused row.

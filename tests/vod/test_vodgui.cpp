@@ -261,19 +261,20 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     EXPECT_EQ(player->property("subtitle").toString(), "Episode 2 of 3");
     const QString enEpisode = player->property("entry").value<PlaylistEntry>().id;
     QObject *viewState = player->property("viewState").value<QObject *>();
+    QObject *overlay = viewState->property("overlay").value<QObject *>();
     ASSERT_TRUE(waitUntil([&] { return viewState->property("playing").toBool(); }, 30000));
 
     // Right from Back goes on along the top bar to the version chip.
     const auto onBack = [&] { return focused() && focused()->property("tooltip").toString() == "Back"; };
     for (int i = 0; i < 30 && !onBack(); ++i)
-        press(viewState->property("controlsShown").toBool() ? Qt::Key_Tab : Qt::Key_Return);
+        press(overlay->property("controlsShown").toBool() ? Qt::Key_Tab : Qt::Key_Return);
     ASSERT_TRUE(onBack()) << qPrintable(focusPath());
     press(Qt::Key_Right);
     EXPECT_TRUE(focusedWithin("versionChip")) << qPrintable(focusPath());
 
     // The version chip, by Tab through the overlay; the other version from the sheet.
     for (int i = 0; i < 30 && !focusedWithin("versionChip"); ++i)
-        press(viewState->property("controlsShown").toBool() ? Qt::Key_Tab : Qt::Key_Return);
+        press(overlay->property("controlsShown").toBool() ? Qt::Key_Tab : Qt::Key_Return);
     ASSERT_TRUE(focusedWithin("versionChip")) << qPrintable(focusPath());
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return focusedWithin("versionRow"); })) << qPrintable(focusPath());
@@ -323,10 +324,10 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     QQuickItem *itemPlayer = find("itemListPlayer");
     EXPECT_EQ(itemPlayer->property("entry").value<PlaylistEntry>().id, movieId);
     EXPECT_TRUE(itemPlayer->property("isFavourite").toBool());
-    QObject *itemState = itemPlayer->property("viewState").value<QObject *>();
+    QObject *itemOverlay = itemPlayer->property("viewState").value<QObject *>()->property("overlay").value<QObject *>();
     bool onSave = false;
     for (int i = 0; i < 30 && !onSave; ++i) {
-        press(itemState->property("controlsShown").toBool() ? Qt::Key_Tab : Qt::Key_Return);
+        press(itemOverlay->property("controlsShown").toBool() ? Qt::Key_Tab : Qt::Key_Return);
         onSave = focused() && focused()->property("tooltip").toString() == "Save";
     }
     ASSERT_TRUE(onSave) << qPrintable(focusPath());
@@ -350,10 +351,10 @@ TEST_F(VodScreens, MovieAndEpisodeSavedFromTheEpisodePlayerShowInSaved)
     const auto saveOnThePlayer = [&](bool savedBefore) {
         ASSERT_TRUE(waitUntil([&] { return find("episodePlayer") != nullptr; }));
         QQuickItem *player = find("episodePlayer");
-        QObject *viewState = player->property("viewState").value<QObject *>();
+        QObject *overlay = player->property("viewState").value<QObject *>()->property("overlay").value<QObject *>();
         EXPECT_EQ(player->property("isFavourite").toBool(), savedBefore);
         for (int i = 0; i < 2; ++i) {
-            QMetaObject::invokeMethod(viewState, "showControls", Q_ARG(bool, false));
+            QMetaObject::invokeMethod(overlay, "showControls", Q_ARG(bool, false));
             QQuickItem *save = nullptr;
             for (QQuickItem *child : player->findChildren<QQuickItem *>())
                 if (child->property("tooltip").toString() == "Save" && child->isVisible())

@@ -14,7 +14,7 @@ FocusableCard {
 
     readonly property bool filled: button.kind === "filled"
     readonly property color foreground: button.filled ? "#FFFFFF"
-        : (button.kind === "outlined" ? Theme.palette.text : "#E11D48")
+        : (button.kind === "outlined" ? Theme.palette.text : Theme.brand)
 
     radius: button.kind === "icon" ? width / 2 : height / 2
     showFocusDecoration: false
@@ -25,17 +25,17 @@ FocusableCard {
     Rectangle {
         anchors.fill: parent
         radius: button.radius
-        color: button.filled ? "#E11D48" : "transparent"
+        color: button.filled ? Theme.brand : "transparent"
         border.width: button.focused ? (button.filled || button.kind === "outlined" ? 2.2 : 2.0)
                                      : (button.kind === "outlined" ? 1.0 : 0)
         border.color: !button.focused ? Theme.palette.borderStrong
-            : (button.filled ? (Theme.palette.isDark ? "#FFFFFF" : Theme.palette.text) : "#E11D48")
+            : (button.filled ? (Theme.palette.isDark ? "#FFFFFF" : Theme.palette.text) : Theme.brand)
 
         Rectangle {
             objectName: "overlay"
             anchors.fill: parent
             radius: button.radius
-            color: button.filled ? "#FFFFFF" : "#E11D48"
+            color: button.filled ? "#FFFFFF" : Theme.brand
             opacity: button.filled
                 ? (button.pressed ? 0.10 : (button.hovered ? 0.08 : (button.focused ? 0.10 : 0)))
                 : (button.focused && button.kind !== "outlined" ? (button.kind === "icon" ? 0.18 : 0.14)

@@ -93,17 +93,19 @@ Item {
         // items rather than a Repeater: long lists create many cards, and a Repeater costs more.
         component GlowRing: Rectangle {
             property int step: 0
+            property real cardRadius: 0
+            property color ringColor: "transparent"
             anchors.fill: parent
             anchors.margins: -(1.5 + step * 1.6)
-            radius: card.radius + 1.5 + step * 1.6
+            radius: cardRadius + 1.5 + step * 1.6
             color: "transparent"
             border.width: 1.6
-            border.color: Qt.rgba(card.ringColor.r, card.ringColor.g, card.ringColor.b, 0.28 * (1 - step / 4))
+            border.color: Qt.rgba(ringColor.r, ringColor.g, ringColor.b, 0.28 * (1 - step / 4))
         }
-        GlowRing { step: 0 }
-        GlowRing { step: 1 }
-        GlowRing { step: 2 }
-        GlowRing { step: 3 }
+        GlowRing { step: 0; cardRadius: card.radius; ringColor: card.ringColor }
+        GlowRing { step: 1; cardRadius: card.radius; ringColor: card.ringColor }
+        GlowRing { step: 2; cardRadius: card.radius; ringColor: card.ringColor }
+        GlowRing { step: 3; cardRadius: card.radius; ringColor: card.ringColor }
         Rectangle {
             anchors.fill: parent
             radius: card.radius

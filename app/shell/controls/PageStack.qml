@@ -59,7 +59,7 @@ FocusScope {
     // result) leaves by it, any other page is popped without a result.
     function goBack() {
         const page = views.currentItem
-        if (page && typeof page.leave === "function")
+        if (page && typeof page.leave === "function") // qmllint disable type
             page.leave()
         else
             pageStack.popPage(undefined)

@@ -5,7 +5,9 @@ import QtQuick
 // puts one PageStack in the window and hands it to `stack`; screens push and pop through here.
 QtObject {
     id: routes
-    property Item stack: null
+    // A PageStack; not typed as one, as PageStack refers to this singleton and QML types may not
+    // refer to each other in a cycle.
+    property var stack: null
     readonly property int depth: routes.stack ? routes.stack.depth : 0
     readonly property Item top: routes.stack ? routes.stack.topPage : null
 
