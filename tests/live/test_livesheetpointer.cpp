@@ -69,7 +69,7 @@ TEST_F(LiveSheetPointer, ChannelPageGuideSheetFollowsItsDragsAndThePlayerKeepsIt
     QQuickItem *page = app.item("liveChannelView");
     auto *player = page->findChild<QQuickItem *>("channelPagePlayer")->property("viewState").value<PlayerViewState *>();
     ASSERT_TRUE(player && player->hasEntry());
-    const double volume = player->volume();
+    const double volume = player->overlay()->volume();
 
     struct Case {
         const char *name;
@@ -96,7 +96,7 @@ TEST_F(LiveSheetPointer, ChannelPageGuideSheetFollowsItsDragsAndThePlayerKeepsIt
         bool volumeDragged = false;
         for (int d = 10; d <= c.distance; d += 10) {
             QTest::mouseMove(app.window.get(), start + QPoint(0, d), 10);
-            volumeDragged = volumeDragged || player->volumeDragging();
+            volumeDragged = volumeDragged || player->overlay()->volumeDragging();
         }
         const bool wentDuringDrag = !sheet;
         const double pulled = sheet ? sheet->property("fraction").toDouble() : 0;
@@ -104,7 +104,7 @@ TEST_F(LiveSheetPointer, ChannelPageGuideSheetFollowsItsDragsAndThePlayerKeepsIt
         ASSERT_FALSE(wentDuringDrag) << c.name << ": the sheet went while the pointer was down";
 
         EXPECT_FALSE(volumeDragged) << c.name;
-        EXPECT_EQ(player->volume(), volume) << c.name;
+        EXPECT_EQ(player->overlay()->volume(), volume) << c.name;
         if (c.closes) {
             EXPECT_DOUBLE_EQ(pulled, 0.35) << c.name << ": the lowest height";
             EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->property("visible").toBool(); })) << c.name;
@@ -124,9 +124,9 @@ TEST_F(LiveSheetPointer, ChannelPageGuideSheetFollowsItsDragsAndThePlayerKeepsIt
     QTest::mousePress(app.window.get(), Qt::LeftButton, {}, start);
     for (int d = 10; d <= 100; d += 10)
         QTest::mouseMove(app.window.get(), start + QPoint(0, d), 10);
-    EXPECT_TRUE(player->volumeDragging());
+    EXPECT_TRUE(player->overlay()->volumeDragging());
     QTest::mouseRelease(app.window.get(), Qt::LeftButton, {}, start + QPoint(0, 100), 10);
-    EXPECT_LT(player->volume(), volume);
+    EXPECT_LT(player->overlay()->volume(), volume);
 }
 
 TEST_F(LiveSheetPointer, ClickAndLongPressOnTheTabsGuideSheetNeverReachTheRowUnderIt)
