@@ -9,7 +9,7 @@ ListView {
     required property LiveTvScreenState live
     signal countryPickerRequested()
 
-    readonly property var options: chips.live.regionOptions.slice(0, 14)
+    readonly property var options: chips.live.regionOptions.slice(0, 14) // qmllint disable type
 
     // The arrows belong to the focus navigator, which moves only to rows in sight.
     keyNavigationEnabled: false
@@ -22,6 +22,8 @@ ListView {
     delegate: LiveChip {
         required property int index
         readonly property bool isAll: index === 0
+        // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+        // qmllint disable unqualified
         readonly property bool isMore: index === chips.options.length + 1
         readonly property var option: isAll || isMore ? null : chips.options[index - 1]
         objectName: isAll ? "regionAll" : (isMore ? "regionMore" : "region_" + option.code)
@@ -34,6 +36,7 @@ ListView {
         onActivated: {
             if (isAll)
                 chips.live.pickAllRegions()
+        // qmllint enable unqualified
             else if (isMore)
                 chips.countryPickerRequested()
             else
