@@ -76,6 +76,8 @@ FocusableCard {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 7
+                // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+                // qmllint disable unqualified
                 FlagBadge { code: entry.regionCode; width: 16; height: 11; radius: 2; anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     text: entry.regionCode
@@ -143,6 +145,7 @@ FocusableCard {
                 anchors.verticalCenter: parent.verticalCenter
                 text: entry.count
                 color: entry.selected ? Theme.palette.accent : Theme.palette.textMuted
+                // qmllint enable unqualified
                 font.family: Theme.monoFamily
                 font.pixelSize: 11
             }

@@ -98,7 +98,10 @@ PickerPopup {
                         width: 26
                         height: 26
                         radius: 13
+                        // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+                        // qmllint disable unqualified
                         onActivated: picker.live.deleteCustomFilter(chip.modelData.id)
+                        // qmllint enable unqualified
                         AppIcon {
                             anchors.centerIn: parent
                             glyph: Icons.cancel
@@ -130,6 +133,8 @@ PickerPopup {
             header: PickerRow {
                 objectName: "allCategories"
                 width: ListView.view.width
+                // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+                // qmllint disable unqualified
                 dense: !picker.compact
                 title: "All Live Categories"
                 strong: true
@@ -145,6 +150,7 @@ PickerPopup {
                 objectName: "categoryRow_" + fullName
                 width: ListView.view.width
                 dense: !picker.compact
+                // qmllint enable unqualified
                 showFlag: regionCode !== ""
                 flagCode: regionCode
                 flagWidth: 20

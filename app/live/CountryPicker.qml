@@ -50,6 +50,8 @@ PickerPopup {
                 required property var modelData
                 objectName: "country_" + modelData.code
                 width: ListView.view.width
+                // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+                // qmllint disable unqualified
                 dense: !picker.compact
                 showFlag: true
                 flagCode: modelData.code
@@ -59,6 +61,7 @@ PickerPopup {
                 current: modelData.code !== "ALL" && modelData.current
                 checked: modelData.code === "ALL" && modelData.current
                 onActivated: picker.choose(modelData.code)
+                // qmllint enable unqualified
             }
         }
     }

@@ -92,7 +92,10 @@ PickerPopup {
                     width: ListView.view.width
                     height: 40
                     radius: 8
+                    // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+                    // qmllint disable unqualified
                     onActivated: categories.toggle(tickRow.fullName)
+                    // qmllint enable unqualified
                     AppIcon {
                         id: tick
                         x: 8

@@ -23,8 +23,11 @@ ListView {
         objectName: "genre_" + modelData.value
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         label: modelData.value === "ALL" ? strip.allLabel : modelData.label
+        // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+        // qmllint disable unqualified
         solid: strip.live.genreFilter === modelData.value
         activeFocusOnTab: strip.focusable
         onActivated: strip.live.pickGenre(modelData.value)
+        // qmllint enable unqualified
     }
 }

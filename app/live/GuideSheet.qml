@@ -127,6 +127,8 @@ AppPopup {
                 width: ListView.view.width
                 height: programme.implicitHeight
                 // Only so that keys can move through the list: a tap does nothing.
+                // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+                // qmllint disable unqualified
                 hasAction: !sheet.pageVariant
                 radius: 8
                 ProgrammeRow {
@@ -139,6 +141,7 @@ AppPopup {
                 }
                 Rectangle {
                     visible: index > 0
+                // qmllint enable unqualified
                     width: parent.width
                     height: 1
                     color: Theme.palette.border

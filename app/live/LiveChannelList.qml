@@ -24,15 +24,18 @@ FocusScope {
         keyNavigationEnabled: false
         delegate: LiveChannelRow {
             width: ListView.view.width
+            // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+            // qmllint disable unqualified
             height: list.rowHeight
             onTapped: (index) => list.live.selectChannel(index)
             onFavouriteTapped: (index) => list.live.toggleFavouriteAt(index)
             onActiveFocusChanged: if (activeFocus) view.currentIndex = index
+            // qmllint enable unqualified
         }
 
         // A new list starts at its top.
         Connections {
-            target: list.live.channels
+            target: list.live.channels // qmllint disable type
             function onListReplaced() { view.positionViewAtBeginning() }
         }
 

@@ -10,7 +10,8 @@ FocusScope {
     id: page
     objectName: "liveChannelView"
     // The home shell's state: favourites are read from its current set, operations go to it.
-    required property QtObject shell
+    // Untyped: the HomeShellState lives in Zelvani.Shell, above this module; tests give stand-ins.
+    required property var shell
     required property var channel
     required property var channels
     property var guide
@@ -36,10 +37,10 @@ FocusScope {
     Component { id: guideSheetComponent; GuideSheet {} }
 
     function showQuickSwitch() {
-        quickSwitchComponent.createObject(page, { pageState: pageState }).open()
+        quickSwitchComponent.createObject(page, { pageState: pageState }).open() // qmllint disable type
     }
     function showGuideSheet() {
-        guideSheetComponent.createObject(page, { content: pageState.guideSheet(), pageVariant: true }).open()
+        guideSheetComponent.createObject(page, { content: pageState.guideSheet(), pageVariant: true }).open() // qmllint disable type
     }
 
     Rectangle {
@@ -76,7 +77,10 @@ FocusScope {
             implicitWidth: channelsRow.implicitWidth + 24
             implicitHeight: 34
             radius: 17
+            // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+            // qmllint disable unqualified
             onActivated: page.showQuickSwitch()
+            // qmllint enable unqualified
             Rectangle {
                 anchors.fill: parent
                 radius: 17

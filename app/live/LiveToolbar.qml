@@ -36,6 +36,8 @@ Item {
             FilterPill {
                 objectName: "regionPill"
                 anchors.verticalCenter: parent.verticalCenter
+                // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+                // qmllint disable unqualified
                 flagCode: toolbar.live.regionFilter
                 label: toolbar.live.regionLabel
                 active: toolbar.live.regionFilter !== "ALL"
@@ -68,6 +70,7 @@ Item {
                 kind: "text"
                 text: "Reset"
                 onActivated: toolbar.resetRequested()
+                // qmllint enable unqualified
             }
         }
     }

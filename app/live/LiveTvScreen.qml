@@ -11,7 +11,8 @@ FocusScope {
     id: screen
     objectName: "liveTvScreen"
     // The home shell's state (lists, switches and operations) and whether this page is shown.
-    property QtObject shell
+    // Untyped: the HomeShellState lives in Zelvani.Shell, above this module; tests give stand-ins.
+    property var shell: null
     property bool active: false
 
     readonly property real windowWidth: screen.Window.width > 0 ? screen.Window.width : screen.width
@@ -20,7 +21,8 @@ FocusScope {
     readonly property bool split: !screen.compact && screen.windowWidth >= 760
     readonly property bool withColumn: !screen.compact && screen.windowWidth >= 1120
     readonly property bool shortWindow: screen.windowHeight < 600
-    readonly property real bottomInset: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0
+    // The linter knows Qt.inputMethod only as a QObject.
+    readonly property real bottomInset: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0 // qmllint disable type
     // One stream at a time: the preview stays idle while the channel page plays.
     property bool channelPageUp: false
     readonly property alias live: live
@@ -37,7 +39,7 @@ FocusScope {
         hideAdult: screen.shell ? screen.shell.hideAdult !== false : true
         hideOffline: screen.shell ? screen.shell.hideOffline !== false : true
         previewShown: screen.split
-        playerState: preview.item ? preview.item.viewState : null
+        playerState: preview.item ? preview.item.viewState : null // qmllint disable type
         onFavouriteToggled: (id) => screen.shell.toggleFavouriteId(id)
         onPlayed: (id) => screen.shell.recordRecentId(id)
         onPinToggled: (name) => screen.shell.togglePinnedCategory(name)
@@ -48,7 +50,10 @@ FocusScope {
 
     Component { id: countryPicker; CountryPicker {} }
     Component { id: qualityPicker; QualityPicker {} }
+    // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+    // qmllint disable unqualified
     Component { id: categoryPicker; CategoryPicker { onNewFilterRequested: screen.showCustomFilterDialog() } }
+    // qmllint enable unqualified
     Component { id: customFilterDialog; CustomFilterDialog {} }
     Component { id: guideSheet; GuideSheet {} }
     Component { id: channelPage; LiveChannelView {} }
@@ -64,7 +69,7 @@ FocusScope {
     function showCustomFilterDialog() { return screen.openPopup(customFilterDialog, { compact: false }) }
     function showGuideSheet() {
         const content = live.guideSheet()
-        if (content.title === undefined)
+        if (content.title === undefined) // qmllint disable type
             return null
         const sheet = guideSheet.createObject(screen, { content: content })
         sheet.open()
@@ -234,6 +239,8 @@ FocusScope {
             height: body.height - y - preview.margin
             sourceComponent: PlayerView {
                 objectName: "previewPlayer"
+                // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+                // qmllint disable unqualified
                 entry: live.selectedChannel
                 programme: live.previewProgramme
                 isFavourite: live.selectedIsFavourite
@@ -248,6 +255,7 @@ FocusScope {
                 onPreviousRequested: live.stepChannel(-1)
                 onNextRequested: live.stepChannel(1)
                 onGuideRequested: screen.showGuideSheet()
+                // qmllint enable unqualified
             }
         }
     }

@@ -16,7 +16,8 @@ AppPopup {
     property real dialogMinHeight: 140
     property real dialogMaxHeight: 440
 
-    readonly property real keyboardHeight: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0
+    // The linter knows Qt.inputMethod only as a QObject.
+    readonly property real keyboardHeight: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0 // qmllint disable type
     readonly property real usableHeight: Math.max(220, Math.min(900, popup.areaHeight - popup.keyboardHeight))
     // The height the dialog's content box gets (search field and list).
     readonly property real dialogBodyHeight: Math.max(popup.dialogMinHeight, Math.min(popup.dialogMaxHeight, 0.56 * popup.usableHeight))

@@ -23,7 +23,10 @@ PickerPopup {
                 required property var modelData
                 objectName: "quality_" + modelData.value
                 width: parent.width
+                // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+                // qmllint disable unqualified
                 dense: !picker.compact
+                // qmllint enable unqualified
                 title: modelData.label
                 current: modelData.current
                 checked: modelData.current

@@ -9,7 +9,8 @@ AppPopup {
     objectName: "quickSwitchSheet"
     required property LiveChannelViewState pageState
     readonly property QuickSwitchModel channels: sheet.pageState.quickSwitch
-    readonly property real keyboardHeight: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0
+    // The linter knows Qt.inputMethod only as a QObject.
+    readonly property real keyboardHeight: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0 // qmllint disable type
     property real fraction: 0.72
     readonly property real minFraction: 0.72
     readonly property real maxFraction: 0.72
@@ -114,7 +115,10 @@ AppPopup {
                 width: ListView.view.width
                 height: 58
                 radius: 12
+                // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+                // qmllint disable unqualified
                 onActivated: sheet.choose(row.index)
+                // qmllint enable unqualified
                 Rectangle {
                     anchors.fill: parent
                     radius: row.radius

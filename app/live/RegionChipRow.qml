@@ -11,7 +11,7 @@ ListView {
     property bool held: false
     signal countryPickerRequested()
 
-    readonly property var options: chips.held ? [] : chips.live.regionOptions.slice(0, 14)
+    readonly property var options: chips.held ? [] : chips.live.regionOptions.slice(0, 14) // qmllint disable type
 
     // The arrows belong to the focus navigator, which moves only to rows in sight.
     keyNavigationEnabled: false
@@ -24,6 +24,8 @@ ListView {
     delegate: LiveChip {
         required property int index
         readonly property bool isAll: index === 0
+        // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+        // qmllint disable unqualified
         readonly property bool isMore: index === chips.options.length + 1
         readonly property var option: isAll || isMore ? null : chips.options[index - 1]
         objectName: isAll ? "regionAll" : (isMore ? "regionMore" : "region_" + option.code)
@@ -36,6 +38,7 @@ ListView {
         onActivated: {
             if (isAll)
                 chips.live.pickAllRegions()
+        // qmllint enable unqualified
             else if (isMore)
                 chips.countryPickerRequested()
             else

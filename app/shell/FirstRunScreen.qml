@@ -7,8 +7,8 @@ import Zelvani.Shell
 // Usable by keyboard alone: Tab and the arrows move between the fields, Enter saves.
 FocusScope {
     id: screen
-    // The RootAppState (tests give a stand-in with configureSource).
-    required property QtObject rootState
+    // The RootAppState. Untyped: the tests give a plain stand-in with configureSource.
+    required property var rootState
     property string problem
 
     function submit() {

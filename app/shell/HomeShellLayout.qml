@@ -10,10 +10,11 @@ import Zelvani.Vod
 Rectangle {
     id: layout
 
-    // The HomeShellState (tests give a stand-in with the same members).
-    required property QtObject shell
-    // The on-screen keyboard's height over the window.
-    property real bottomInset: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0
+    // The HomeShellState. Untyped: the tests give a plain stand-in with the same members.
+    required property var shell
+    // The on-screen keyboard's height over the window (the linter knows Qt.inputMethod only as a
+    // QObject).
+    property real bottomInset: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0 // qmllint disable type
 
     signal toggleTheme()
     signal openSettings()
@@ -292,10 +293,13 @@ Rectangle {
             anchors.fill: parent
             active: !layout.shell.loading && layout.shell.hasLoadError
             visible: active
+            // Qt 6.4's linter does not see outer ids inside a Component.
+            // qmllint disable unqualified
             sourceComponent: LoadErrorView {
                 message: layout.shell.loadError
                 onRetry: layout.shell.reloadLibrary()
             }
+            // qmllint enable unqualified
         }
 
         // The pages stack: only the current page shows; all three keep their state.

@@ -36,8 +36,11 @@ Rectangle {
         }
     }
     SnackBarHost {
-        bottomMargin: screen.item && screen.item.compact ? 80 : 24
+        // The loaded screen comes as a QObject: only the home shell has compact.
+        bottomMargin: screen.item && screen.item.compact ? 80 : 24 // qmllint disable type
     }
+    // Qt 6.4's linter does not see outer ids inside a Component.
+    // qmllint disable unqualified
     Component {
         id: homeScreen
         HomeShell {
@@ -52,4 +55,5 @@ Rectangle {
             rootState: root.rootState
         }
     }
+    // qmllint enable unqualified
 }

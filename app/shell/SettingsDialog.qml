@@ -69,6 +69,8 @@ AppPopup {
                 topPadding: 6
                 bottomPadding: 6
 
+                // Qt 6.4's linter does not see outer ids inside a delegate.
+                // qmllint disable unqualified
                 Repeater {
                     model: dialog.dialogState ? dialog.dialogState.rows : []
                     InfoRow {
@@ -80,6 +82,7 @@ AppPopup {
                         emphasised: modelData.emphasised
                     }
                 }
+                // qmllint enable unqualified
                 Item { width: 1; height: 10 }
                 SwitchRow {
                     id: preferHls

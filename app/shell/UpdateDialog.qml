@@ -17,7 +17,8 @@ AppPopup {
     initialFocusItem: primary
 
     // The button that had the focus may go with the state: the one that stays takes it.
-    onBusyChanged: if (dialog.opened) Qt.callLater(() => (dialog.busy ? cancel : primary).forceActiveFocus())
+    // The linter takes Qt.callLater for a QJSValue property.
+    onBusyChanged: if (dialog.opened) Qt.callLater(() => (dialog.busy ? cancel : primary).forceActiveFocus()) // qmllint disable
     onClosed: {
         if (dialog.dialogState)
             dialog.dialogState.dialogClosed()

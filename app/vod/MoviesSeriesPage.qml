@@ -7,7 +7,8 @@ import Zelvani.Vod
 Item {
     id: page
     // The home shell's state and whether this page is shown.
-    property QtObject shell
+    // Untyped: the HomeShellState lives in Zelvani.Shell, above this module; tests give stand-ins.
+    property var shell: null
     property bool active: false
 
     readonly property bool compact: page.width < 700
@@ -219,6 +220,8 @@ Item {
                 model: controller.results
                 keyNavigationEnabled: false
                 header: Item {
+                    // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+                    // qmllint disable unqualified
                     width: grid.width
                     height: 52
                     Text {
@@ -259,6 +262,7 @@ Item {
                         ratingText: cell.ratingText; kindBadge: cell.kindBadge
                         isMovie: cell.isMovie; inLibrary: cell.inLibrary
                         onActivated: controller.openItem(controller.results, cell.index)
+                    // qmllint enable unqualified
                     }
                 }
             }

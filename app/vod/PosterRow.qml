@@ -77,9 +77,12 @@ Column {
             required isMovie
             required inLibrary
             objectName: "posterCard" + index
+            // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+            // qmllint disable unqualified
             width: row.narrow ? 124 : 152
             height: list.height
             onActivated: row.open(index)
+            // qmllint enable unqualified
         }
     }
 

@@ -8,7 +8,8 @@ import Zelvani.Vod
 Item {
     id: page
     // The home shell's state and whether this page is shown.
-    property QtObject shell
+    // Untyped: the HomeShellState lives in Zelvani.Shell, above this module; tests give stand-ins.
+    property var shell: null
     property bool active: false
 
     readonly property bool compact: page.width < 600
@@ -92,6 +93,8 @@ Item {
             required property string title
             required property string group
             required property string regionCode
+            // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
+            // qmllint disable unqualified
             width: list.width
             sourceComponent: rowLoader.kind === "heading" ? headingRow : entryRow
             Component {
@@ -126,6 +129,7 @@ Item {
                             AppIcon { anchors.centerIn: parent; glyph: Icons.heart; size: 22; color: Theme.brand }
                             ToolTipArea { text: "Remove from Saved" }
                             TapHandler { onTapped: saved.removeSavedItem(rowLoader.index) }
+            // qmllint enable unqualified
                         }
                     }
                 }

@@ -55,13 +55,13 @@ public:
     QString rowsError() const { return m_rowsError.value_or(QString()); }
     Q_PROPERTY(bool hasRowsError READ hasRowsError NOTIFY rowsChanged FINAL)
     bool hasRowsError() const { return m_rowsError.has_value(); }
-    Q_PROPERTY(QObject *trendingMovies READ trendingMovies CONSTANT FINAL)
+    Q_PROPERTY(zelvani::PosterListModel *trendingMovies READ trendingMovies CONSTANT FINAL)
     PosterListModel *trendingMovies() const { return m_trendingMovies; }
-    Q_PROPERTY(QObject *trendingSeries READ trendingSeries CONSTANT FINAL)
+    Q_PROPERTY(zelvani::PosterListModel *trendingSeries READ trendingSeries CONSTANT FINAL)
     PosterListModel *trendingSeries() const { return m_trendingSeries; }
-    Q_PROPERTY(QObject *nowPlaying READ nowPlaying CONSTANT FINAL)
+    Q_PROPERTY(zelvani::PosterListModel *nowPlaying READ nowPlaying CONSTANT FINAL)
     PosterListModel *nowPlaying() const { return m_nowPlaying; }
-    Q_PROPERTY(QObject *onTheAir READ onTheAir CONSTANT FINAL)
+    Q_PROPERTY(zelvani::PosterListModel *onTheAir READ onTheAir CONSTANT FINAL)
     PosterListModel *onTheAir() const { return m_onTheAir; }
 
     // The filter: "all", "movie" or "tv".
@@ -100,7 +100,7 @@ public:
     QString searchError() const { return m_searchError.value_or(QString()); }
     Q_PROPERTY(bool hasSearchError READ hasSearchError NOTIFY searchChanged FINAL)
     bool hasSearchError() const { return m_searchError.has_value(); }
-    Q_PROPERTY(QObject *results READ results CONSTANT FINAL)
+    Q_PROPERTY(zelvani::PosterListModel *results READ results CONSTANT FINAL)
     PosterListModel *results() const { return m_results; }
     Q_PROPERTY(QString resultsHeading READ resultsHeading NOTIFY searchChanged FINAL)
     QString resultsHeading() const;

@@ -112,9 +112,9 @@ public:
     QVariantList seasons() const;
     Q_PROPERTY(QVariantList cast READ cast NOTIFY stateChanged FINAL)
     QVariantList cast() const;
-    Q_PROPERTY(QObject *episodes READ episodes CONSTANT FINAL)
+    Q_PROPERTY(zelvani::EpisodeListModel *episodes READ episodes CONSTANT FINAL)
     EpisodeListModel *episodes() const { return m_episodes; }
-    Q_PROPERTY(QObject *similar READ similar CONSTANT FINAL)
+    Q_PROPERTY(zelvani::PosterListModel *similar READ similar CONSTANT FINAL)
     PosterListModel *similar() const { return m_similar; }
     Q_PROPERTY(bool showEpisodes READ showEpisodes NOTIFY stateChanged FINAL)
     bool showEpisodes() const;

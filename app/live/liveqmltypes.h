@@ -1,0 +1,17 @@
+#pragma once
+
+// Qt 6.4 gives the QML tools no description of QAbstractItemModel: this registration puts the
+// models' base into the module's type description, so the linter resolves the models.
+
+#include <QAbstractItemModel>
+#include <QtQml/qqml.h>
+
+namespace zelvani {
+
+struct LiveItemModelBaseForeign {
+    Q_GADGET
+    QML_FOREIGN(QAbstractItemModel)
+    QML_ANONYMOUS
+};
+
+} // namespace zelvani
