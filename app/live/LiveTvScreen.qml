@@ -105,7 +105,7 @@ FocusScope {
         id: warmUp
         active: screen.partsShown < 3
         y: -10000
-        sourceComponent: LiveWarmUp { live: screen.live; flagCodes: ["GB", "US", "FR", "DE", "SA", "IN"] }
+        sourceComponent: LiveWarmUp { live: screen.live; flagCodes: ["GB", "US", "FR", "DE", "SA", "IN"] } // qmllint disable unqualified
     }
     // The first channels are put on screen a part at a time: the rows, then the region chips,
     // then the category list, each two drawn frames (at most 100 ms) after the one before, so that

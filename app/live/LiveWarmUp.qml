@@ -21,6 +21,9 @@ Item {
         id: column
         width: parent.width
 
+        // Qt 6.4's linter does not see the file's ids from inside a delegate; they resolve here.
+        // qmllint disable unqualified
+
         Repeater {
             model: 2
             LiveChannelRow {
@@ -74,5 +77,6 @@ Item {
                 FlagBadge { required property string modelData; code: modelData; width: 26; height: 18; radius: 3 }
             }
         }
+        // qmllint enable unqualified
     }
 }
