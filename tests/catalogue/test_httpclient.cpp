@@ -384,9 +384,10 @@ TEST(HttpClient, AConsumerThatFallsBehindHoldsTheTransferBack)
             ASSERT_TRUE(waitUntil([&] { return pacer->holding() || future.isFinished(); }, 60000));
             if (future.isFinished())
                 break;
-            ++holds;
+            // The last piece may end over the bound: then the end of the body waits for it too.
+            if (delivered < c.size)
+                ++holds;
             EXPECT_LE(pacer->pending(), bound + slack);
-            EXPECT_LT(delivered, c.size);
             pacer->remove(pacer->pending()); // catches up
         }
         EXPECT_GT(holds, 2);
