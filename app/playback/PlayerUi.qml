@@ -43,7 +43,8 @@ FocusScope {
     focus: true
     // The full layout keeps Tab and the arrows inside the player (a focus fence). The embedded
     // preview is one focus stop while its controls are hidden; focusing it shows them.
-    activeFocusOnTab: !fullLayout && !viewState.overlay.controlsShown
+    // It stays one while it holds the focus itself, until the focus has gone on to Play/Pause.
+    activeFocusOnTab: !fullLayout && (!viewState.overlay.controlsShown || activeFocus)
     onFullLayoutChanged: FocusNavigator.setFence(ui, fullLayout)
     Component.onCompleted: {
         FocusNavigator.setFence(ui, fullLayout)
@@ -77,7 +78,18 @@ FocusScope {
     }
     Connections {
         target: ui.viewState
-        function onFocusPlayPauseRequested() { if (ui.overlayUp && ui.visible) ui.playPause.forceActiveFocus() }
+        function onFocusPlayPauseRequested() {
+            if (ui.overlayUp && ui.visible)
+                ui.focusPlayPauseWhenShown()
+        }
+    }
+    // A control whose bars are still fading in counts as not shown and would lose the focus
+    // again at once: Play/Pause takes it once the bars are drawn, if the player still has it.
+    property bool playPauseWanted: false
+    function focusPlayPauseWhenShown() {
+        ui.playPauseWanted = overlay.opacity < 1
+        if (!ui.playPauseWanted)
+            ui.playPause.forceActiveFocus()
     }
     // Every move of the focus among the overlay's controls (arrows, Tab, the screen's own
     // actions such as the version chip) keeps the controls up for another 4 s.
@@ -234,6 +246,13 @@ FocusScope {
         visible: opacity > 0
         enabled: ui.overlayUp
         Behavior on opacity { NumberAnimation { duration: 160 } }
+        onOpacityChanged: {
+            if (ui.playPauseWanted && opacity === 1) {
+                ui.playPauseWanted = false
+                if (ui.overlayUp && ui.activeFocus)
+                    ui.playPause.forceActiveFocus()
+            }
+        }
 
         PlayerTopBar {
             id: topBar

@@ -350,6 +350,29 @@ TEST(FocusFaults, MovingAmongTheOverlayKeepsItUp)
     EXPECT_TRUE(waitUntil([&] { return !state->overlay()->controlsShown(); }, 4000)) << "and they do hide";
 }
 
+// Right from a channel row enters the preview on its Play/Pause, while its bars fade in; the
+// next arrows move among the preview's controls. Focus given during the fade used to be taken
+// back to the player as a whole, and Up then left the preview.
+TEST(FocusFaults, RightIntoThePreviewLandsOnItsControls)
+{
+    WalkApp app;
+    ASSERT_TRUE(app.start(1366, 820));
+    QQuickItem *preview = app.item(QStringLiteral("previewPlayer"));
+    ASSERT_TRUE(preview && !app.engines.isEmpty());
+    auto *state = preview->property("viewState").value<PlayerViewState *>();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(app.focusControl(app.control(QStringLiteral("channelRow_4"))));
+    app.engines.last().lock()->reportPlaying(true); // playing, the bars hide
+    ASSERT_TRUE(waitUntil([&] { return !state->overlay()->controlsShown(); }, 8000));
+    app.key(Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return focusedName(app) == "playPause"; })) << qPrintable(describeFocus(app));
+    app.settle(300); // the fade has ended: the focus stays
+    ASSERT_EQ(focusedName(app), "playPause") << qPrintable(describeFocus(app));
+    app.key(Qt::Key_Up);
+    EXPECT_TRUE(focusInside(app, preview)) << qPrintable(describeFocus(app));
+    EXPECT_NE(app.focused(), preview) << "a control of the preview, not the preview as a whole";
+}
+
 // Space typed in a search field is text: in the quick switch it used to press the focused row.
 TEST(FocusFaults, SpaceInTheQuickSwitchSearchIsText)
 {
