@@ -149,7 +149,7 @@ void ListStreamer::give(std::unique_ptr<Parser> parser)
     m_free.push_back(std::move(parser));
 }
 
-ListStreamer::Outcome ListStreamer::read(const QString &path, ListSink &sink)
+ListStreamer::Outcome ListStreamer::read(const QString &path, ListSink &sink, bool lengthOfAnyBody)
 {
     Outcome outcome;
     QFile file(path);
@@ -178,9 +178,9 @@ ListStreamer::Outcome ListStreamer::read(const QString &path, ListSink &sink)
             held += size_t(n);
         }
     };
-    // Only the file's length is still wanted: read on, keeping nothing.
+    // Only the file's length is still wanted, if at all: read on, keeping nothing.
     const auto notAList = [&] {
-        while (!atEnd) {
+        while (lengthOfAnyBody && !atEnd) {
             held = 0;
             fill();
         }
@@ -222,7 +222,7 @@ ListStreamer::Outcome ListStreamer::read(const QString &path, ListSink &sink)
         if (slices.empty())
             return;
         const double perByte = double(elements + pending) / double(std::max<qint64>(1, scannedBytes + qint64(at)));
-        const size_t expected = std::min(kMaxExpected, size_t(perByte * double(file.size()) * 1.1) + 1);
+        const size_t expected = std::min(kMaxExpected, size_t(perByte * double(fileSize) * 1.1) + 1);
         sink.begin(pending, expected);
         const auto parse = [&](const Slice &slice) {
             std::unique_ptr<Parser> p = take(fileSize);

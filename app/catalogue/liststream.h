@@ -92,8 +92,10 @@ public:
 
     // Reads a list file into the sink. A body is a list when its first byte after blanks (and a
     // byte-order mark) is '['; anything else, a file that breaks anywhere and a missing file
-    // are not. When it is not, what the sink was given is to be thrown away.
-    Outcome read(const QString &path, ListSink &sink);
+    // are not. When it is not, what the sink was given is to be thrown away, and the rest of the
+    // file is read on for its length only when `lengthOfAnyBody` (else `units` counts what was
+    // read until then).
+    Outcome read(const QString &path, ListSink &sink, bool lengthOfAnyBody = true);
 
     struct Parser;
 
@@ -160,10 +162,10 @@ private:
 
 template <typename Record, typename Make>
 std::optional<QList<Record>> readRecords(ListStreamer &streamer, const QString &path, Make &make,
-                                         ListStreamer::Outcome &outcome)
+                                         ListStreamer::Outcome &outcome, bool lengthOfAnyBody = true)
 {
     RecordSink<Record, Make> sink(make);
-    outcome = streamer.read(path, sink);
+    outcome = streamer.read(path, sink, lengthOfAnyBody);
     if (!outcome.isList)
         return std::nullopt;
     return sink.take();

@@ -233,7 +233,8 @@ public:
         const QString key = QString::fromLatin1(name);
         ListStreamer::Outcome outcome;
         if (const auto fresh = m_downloaded.constFind(key); fresh != m_downloaded.constEnd()) {
-            if (std::optional<QList<Record>> records = readRecords<Record>(streamer, *fresh, make, outcome)) {
+            // A fresh answer that is no list is dropped: its length is not wanted.
+            if (std::optional<QList<Record>> records = readRecords<Record>(streamer, *fresh, make, outcome, false)) {
                 units += outcome.units;
                 noteSkipped(key, outcome);
                 m_valid.insert(key);

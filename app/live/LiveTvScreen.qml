@@ -121,7 +121,9 @@ FocusScope {
     Connections {
         target: live
         function onPassCompleted() {
-            if (screen.partsShown === 0 && live.filteredCount > 0)
+            // A library whose first pass lists no rows (a filter that matches nothing) starts it
+            // too: a later pass with rows must not hold back chips that are showing.
+            if (screen.partsShown === 0 && (live.filteredCount > 0 || live.regionCount > 0))
                 screen.showNextPart()
         }
     }

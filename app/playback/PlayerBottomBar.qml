@@ -82,7 +82,6 @@ Item {
                     icon: bar.seekable ? "seek_back" : "skip_back"
                     tooltip: bar.seekable ? "-10s" : "Previous"
                     onPressed: bar.seekable ? bar.viewState.overlay.seekRelative(-10) : bar.view.previousRequested()
-                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     id: playPauseButton
@@ -92,7 +91,6 @@ Item {
                     icon: bar.viewState.playing ? "pause" : "play"
                     tooltip: bar.viewState.playing ? "Pause" : "Play"
                     onPressed: bar.viewState.overlay.togglePlayPause()
-                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
@@ -100,28 +98,24 @@ Item {
                     icon: bar.seekable ? "seek_forward" : "skip_forward"
                     tooltip: bar.seekable ? "+10s" : "Next"
                     onPressed: bar.seekable ? bar.viewState.overlay.seekRelative(10) : bar.view.nextRequested()
-                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: bar.seekable && bar.wide && bar.hasPrev
                     icon: "skip_back"; tooltip: "Previous Episode"
                     onPressed: bar.view.previousRequested()
-                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: bar.seekable && bar.wide && bar.hasNext
                     icon: "skip_forward"; tooltip: "Next Episode"
                     onPressed: bar.view.nextRequested()
-                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
                     icon: bar.viewState.overlay.volume > 0.5 ? (bar.viewState.overlay.volume >= 50 ? "volume_up" : "volume_down") : "volume_off"
                     tooltip: bar.viewState.overlay.volume > 0.5 ? "Mute" : "Unmute"
                     onPressed: bar.viewState.overlay.toggleMute()
-                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 OverlaySlider {
                     id: volumeSlider
@@ -143,7 +137,6 @@ Item {
                     visible: !bar.live && bar.wide
                     label: bar.viewState.overlay.speedLabel
                     onPressed: bar.viewState.overlay.cycleSpeed()
-                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayChip {
                     objectName: "aspectChip"
@@ -151,14 +144,12 @@ Item {
                     visible: bar.wide
                     label: bar.viewState.overlay.aspectLabel
                     onPressed: bar.viewState.overlay.cycleAspectMode()
-                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
                     objectName: "tracksButton"
                     icon: "subtitles"; tooltip: "Audio & Subtitles"
                     onPressed: bar.tracksRequested()
-                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
@@ -166,7 +157,6 @@ Item {
                     visible: bar.wide
                     icon: "reload"; tooltip: "Reload"
                     onPressed: bar.viewState.playItem()
-                    onFocused: bar.viewState.overlay.showControls(false)
                 }
                 PlayerOverlayButton {
                     anchors.verticalCenter: parent.verticalCenter
@@ -174,7 +164,6 @@ Item {
                     icon: bar.fullLayout ? "minimise" : "maximise"
                     tooltip: bar.fullLayout ? "Exit fullscreen" : "Fullscreen"
                     onPressed: bar.viewState.backAction(bar.fullLayout)
-                    onFocused: bar.viewState.overlay.showControls(false)
                 }
             }
         }
@@ -190,30 +179,25 @@ Item {
                 visible: !bar.live && bar.hasPrev
                 label: "Prev Ep"
                 onPressed: bar.view.previousRequested()
-                onFocused: bar.viewState.overlay.showControls(false)
             }
             PlayerOverlayChip {
                 objectName: "nextEpChip"
                 visible: !bar.live && bar.hasNext
                 label: "Next Ep"
                 onPressed: bar.view.nextRequested()
-                onFocused: bar.viewState.overlay.showControls(false)
             }
             PlayerOverlayChip {
                 visible: !bar.live
                 label: bar.viewState.overlay.speedLabel
                 onPressed: bar.viewState.overlay.cycleSpeed()
-                onFocused: bar.viewState.overlay.showControls(false)
             }
             PlayerOverlayChip {
                 label: bar.viewState.overlay.aspectLabel
                 onPressed: bar.viewState.overlay.cycleAspectMode()
-                onFocused: bar.viewState.overlay.showControls(false)
             }
             PlayerOverlayButton {
                 icon: "reload"; tooltip: "Reload"
                 onPressed: bar.viewState.playItem()
-                onFocused: bar.viewState.overlay.showControls(false)
             }
         }
     }

@@ -11,7 +11,6 @@ Rectangle {
     property bool large: false
     property string tooltip
     signal pressed()
-    signal focused()
 
     readonly property bool isFocused: activeFocus
     width: large ? 62 : (emphasized ? 40 : 36)
@@ -24,7 +23,6 @@ Rectangle {
     Accessible.name: tooltip
     Accessible.role: Accessible.Button
 
-    onActiveFocusChanged: if (activeFocus) button.focused()
 
     PlayerIcon {
         anchors.centerIn: parent

@@ -5,7 +5,6 @@ Rectangle {
     id: chip
     property string label
     signal pressed()
-    signal focused()
 
     readonly property bool isFocused: activeFocus
     implicitWidth: text.implicitWidth + 20
@@ -18,7 +17,6 @@ Rectangle {
     Accessible.name: label
     Accessible.role: Accessible.Button
 
-    onActiveFocusChanged: if (activeFocus) chip.focused()
 
     Text {
         id: text

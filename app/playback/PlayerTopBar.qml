@@ -35,7 +35,6 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             icon: "back"; tooltip: "Back"
             onPressed: bar.viewState.backAction(bar.fullLayout)
-            onFocused: bar.viewState.overlay.showControls(false)
         }
         Rectangle {
             objectName: "liveBadge"
@@ -92,7 +91,6 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "guide"; tooltip: "TV Guide"
                 onPressed: bar.view.guideRequested()
-                onFocused: bar.viewState.overlay.showControls(false)
             }
             PlayerOverlayButton {
                 visible: bar.view.showsFavourite
@@ -101,7 +99,6 @@ Item {
                 iconColor: bar.view.isFavourite ? "#FB7185" : "white"
                 tooltip: "Save"
                 onPressed: bar.view.favouriteToggleRequested()
-                onFocused: bar.viewState.overlay.showControls(false)
             }
         }
     }

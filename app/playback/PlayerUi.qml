@@ -14,9 +14,7 @@ FocusScope {
     readonly property alias videoSlot: videoSlot
     readonly property bool wide: width >= 500
     readonly property bool short_: height < 250
-    readonly property bool live: viewState.isLive
     readonly property bool overlayUp: viewState.overlay.controlsShown && viewState.errorText.length === 0
-    readonly property bool seekControls: !live && viewState.hasDuration
     clip: true
 
     function runBack() { viewState.backAction(ui.fullLayout) }
@@ -43,8 +41,9 @@ FocusScope {
     focus: true
     // The full layout keeps Tab and the arrows inside the player (a focus fence). The embedded
     // preview is one focus stop while its controls are hidden; focusing it shows them.
-    // It stays one while it holds the focus itself, until the focus has gone on to Play/Pause.
-    activeFocusOnTab: !fullLayout && (!viewState.overlay.controlsShown || activeFocus)
+    // It stays one while it holds the focus itself (not one of its controls: a focus scope's
+    // activeFocus covers those too), until the focus has gone on to Play/Pause.
+    activeFocusOnTab: !fullLayout && (!viewState.overlay.controlsShown || Window.activeFocusItem === ui)
     onFullLayoutChanged: FocusNavigator.setFence(ui, fullLayout)
     Component.onCompleted: {
         FocusNavigator.setFence(ui, fullLayout)

@@ -18,7 +18,7 @@ Item {
             GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.9) }
         }
     }
-    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.overlay.showControls(false) }
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.showTrailerControls() }
 
     Column {
         id: column

@@ -73,7 +73,7 @@ FocusScope {
             onCanceled: st.volumeDragEnd()
         }
         HoverHandler {
-            onPointChanged: if (hovered) st.overlay.showControls(false)
+            onPointChanged: if (hovered) st.showTrailerControls()
         }
     }
 

@@ -21,7 +21,7 @@ Item {
         }
     }
     // A tap on the free space only shows the controls (and stays off the gesture layer).
-    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.overlay.showControls(false) }
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: bar.st.showTrailerControls() }
 
     Row {
         id: row

@@ -2,6 +2,7 @@
 // zelvani-probe load against a loopback Xtream panel: the reports of a first and a cached run, and
 // the requests the panel saw.
 #include "libraryloader.h"
+#include "probepath.h"
 #include "testhttpserver.h"
 
 #include <QCoreApplication>
@@ -17,11 +18,6 @@
 namespace {
 
 using Json = nlohmann::json;
-
-QString probePath()
-{
-    return QFileInfo(QCoreApplication::applicationDirPath() + "/../../out/zelvani-probe").absoluteFilePath();
-}
 
 // The probe's JSON lines; runs it while this thread's event loop keeps going.
 QList<Json> runProbe(const QStringList &args, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())

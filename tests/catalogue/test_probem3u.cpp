@@ -2,6 +2,7 @@
 // zelvani-probe parse-m3u --entries on the benchmark's generated playlist: every entry it prints,
 // byte for byte, as the reader gave it before its storage was reworked for speed.
 #include "m3ugenerator.h"
+#include "probepath.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -13,11 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString probePath()
-{
-    return QFileInfo(QCoreApplication::applicationDirPath() + "/../../out/zelvani-probe").absoluteFilePath();
-}
 
 } // namespace
 

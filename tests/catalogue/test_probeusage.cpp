@@ -1,5 +1,7 @@
 // Every zelvani-probe command run with a missing or bad argument says what is wrong and prints
 // its own usage line with its options, and exits with 2.
+#include "probepath.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -7,11 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString probePath()
-{
-    return QFileInfo(QCoreApplication::applicationDirPath() + "/../../out/zelvani-probe").absoluteFilePath();
-}
 
 } // namespace
 

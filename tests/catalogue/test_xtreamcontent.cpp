@@ -164,6 +164,8 @@ TEST(XtreamContent, CopiesOutliveTheirLibrary)
     std::vector<PlaylistEntry> expected;
     std::optional<SeriesEntry> series;
     QString title;
+    // A text's size outlives its characters: what they must read is compared with own copies.
+    QString expectedTitle, expectedSeriesId, expectedSeriesTitle;
     {
         auto library = std::make_unique<PlaylistLibrary>(buildXtreamLibrary(
             QStringLiteral("http://h:8080"), true, QStringLiteral("p"), paths, QStringLiteral("u"), {}));
@@ -175,15 +177,21 @@ TEST(XtreamContent, CopiesOutliveTheirLibrary)
         kept.push_back(library->movies.last());
         expected.push_back(deep(library->movies.last()));
         series = library->series.first();
+        expectedSeriesId = QString(series->id.constData(), series->id.size());
+        expectedSeriesTitle = QString(series->title.constData(), series->title.size());
         title = library->live[7].title; // the end of its name: shares the name's characters
+        expectedTitle = QString(title.constData(), title.size());
         ASSERT_NE(title, library->live[7].name);
     }
     for (size_t i = 0; i < kept.size(); ++i)
         EXPECT_EQ(kept[i], expected[i]) << i;
     ASSERT_TRUE(series);
     EXPECT_TRUE(series->id.startsWith("xt_series_"));
+    EXPECT_EQ(series->id, expectedSeriesId);
     EXPECT_FALSE(series->title.isEmpty());
+    EXPECT_EQ(series->title, expectedSeriesTitle);
     EXPECT_FALSE(title.isEmpty());
+    EXPECT_EQ(title, expectedTitle);
     PlaylistEntry changed = kept[1];
     changed.name.append(u'!');
     changed.url[0] = u'H';

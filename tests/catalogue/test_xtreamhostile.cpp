@@ -2,6 +2,7 @@
 // Hostile Xtream lists against the whole program (zelvani-probe load in a process of its own):
 // lists far bigger than what they hold cost memory for what is kept, not for what was sent.
 // The bound is on the child's peak memory, never a time.
+#include "probepath.h"
 #include "testhttpserver.h"
 
 #include <QCoreApplication>
@@ -26,11 +27,6 @@
 extern char **environ;
 
 namespace {
-
-QString probePath()
-{
-    return QFileInfo(QCoreApplication::applicationDirPath() + "/../../out/zelvani-probe").absoluteFilePath();
-}
 
 struct ProbeRun {
     int exitCode = -1;

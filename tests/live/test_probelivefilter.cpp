@@ -1,9 +1,10 @@
 // zelvani-probe live-filter agrees with the Live TV tab: the same playlist file and the same
 // choices give the same options, categories, filters left and channel names.
-#include "waituntil.h"
 #include "livefixtures.h"
 #include "livetvscreenstate.h"
 #include "m3uparser.h"
+#include "probepath.h"
+#include "waituntil.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -17,11 +18,6 @@ using namespace zelvani;
 using namespace zelvani::testing;
 
 namespace {
-
-QString probePath()
-{
-    return QFileInfo(QCoreApplication::applicationDirPath() + "/../../out/zelvani-probe").absoluteFilePath();
-}
 
 nlohmann::json runProbe(const QStringList &args)
 {

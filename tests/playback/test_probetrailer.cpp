@@ -1,6 +1,7 @@
 // test-labels: net
 // zelvani-probe trailer through the fake yt-dlp (its whole PATH) against a loopback server.
 #include "fakeytdlp.h"
+#include "probepath.h"
 #include "testhttpserver.h"
 
 #include <QCoreApplication>
@@ -17,11 +18,6 @@ using namespace zelvani;
 namespace {
 
 using Json = nlohmann::json;
-
-QString probePath()
-{
-    return QFileInfo(QCoreApplication::applicationDirPath() + "/../../out/zelvani-probe").absoluteFilePath();
-}
 
 std::pair<int, Json> runProbe(const FakeYtDlp &ytdlp, const QStringList &args)
 {

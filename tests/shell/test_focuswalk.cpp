@@ -360,7 +360,11 @@ protected:
             problems.last() += QStringLiteral("\n    log since: ") + FocusLog::lines().mid(logMark).join(QStringLiteral("; "));
     }
     // The focus log's length before the key that check() looks at.
-    void mark() { logMark = FocusLog::lines().size(); }
+    void mark()
+    {
+        logMark = FocusLog::lines().size();
+        changesMark = changes.size();
+    }
 
     void arrive(const QString &after)
     {
@@ -369,6 +373,12 @@ protected:
             see(f);
             if (controlKeys.contains(controlKey(f)))
                 reached.insert(controlKey(f));
+            // A stop that hands the focus on to a control of its own (the preview, to its
+            // Play/Pause) was reached as well, when the arrow landed on it on the way.
+            const QList<QQuickItem *> passed = changes.mid(changesMark);
+            for (const QPointer<QQuickItem> &stop : std::as_const(controls))
+                if (stop && stop != f && passed.contains(stop.data()) && stop->isAncestorOf(f))
+                    reached.insert(controlKey(stop));
         }
     }
 
@@ -469,6 +479,7 @@ protected:
     QSet<QString> reached;
     QStringList problems;
     qsizetype logMark = 0;
+    qsizetype changesMark = 0;
 };
 
 } // namespace

@@ -144,8 +144,8 @@ Item {
             click(Qt.point(20, 20))
             drag(Qt.point(20, 100), 100)
             compare([screen.taps, screen.drags], [1, 1], "the screen acts again")
-            compare(screen.clip, false, "and is as it was")
-            compare(screen.containmentMask, null)
+            compare(root.clip, false, "and what was shut is as it was")
+            compare(root.containmentMask, null)
         }
     }
 }
