@@ -59,7 +59,13 @@ Window {
         function addCustomFilter(id, name, categories, keyword) {}
         function removeCustomFilter(id) {}
     }
-    LiveTvScreen { objectName: "screen"; anchors.fill: parent; shell: shell; active: false }
+    // As in the home shell, the tab is hidden until its first library arrives.
+    Item {
+        objectName: "page"
+        anchors.fill: parent
+        visible: false
+        LiveTvScreen { objectName: "screen"; anchors.fill: parent; shell: shell; active: false }
+    }
 })";
 
 // CPU time of the calling thread in milliseconds: on a loaded machine a stall is also time the
@@ -151,6 +157,7 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(window.get()))
         return 1;
     QObject *shell = window->findChild<QObject *>(QStringLiteral("shell"));
+    auto *page = window->findChild<QQuickItem *>(QStringLiteral("page"));
     auto *live = window->findChild<QQuickItem *>(QStringLiteral("screen"))->property("live").value<LiveTvScreenState *>();
     settle(500);
 
@@ -178,6 +185,8 @@ int main(int argc, char **argv)
         sinceTick.start();
         cpuAtTick = threadCpuMs();
         ticker.start();
+        // The shell shows the page and hands it the library in one change.
+        page->setVisible(true);
         shell->setProperty("libraryValue", QVariant::fromValue(next));
         while (live->indexing() || live->result().index->library != next)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

@@ -100,9 +100,12 @@ FocusScope {
 
     // Until the first channels are listed, a row, header and chip of every kind is drawn once out
     // of sight (LiveWarmUp), so that the first screenful finds its fonts and drawing ready. It goes
-    // once every part is shown, not in the stall of the first channels.
+    // once every part is shown, not in the stall of the first channels. It hangs from the window,
+    // since the shell hides the tab until the first library arrives and a hidden item is not drawn.
     Loader {
         id: warmUp
+        objectName: "liveWarmUp"
+        parent: screen.Window.contentItem ?? screen
         active: screen.partsShown < 3
         y: -10000
         sourceComponent: LiveWarmUp { live: screen.live; flagCodes: ["GB", "US", "FR", "DE", "SA", "IN"] } // qmllint disable unqualified

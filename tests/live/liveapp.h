@@ -75,7 +75,8 @@ public:
             qputenv("XDG_CACHE_HOME", m_cacheHome);
     }
 
-    bool start(int width, int height)
+    // The window shown; the library may still be on its way.
+    bool open(int width, int height)
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Zelvani/Shell/Main.qml")));
@@ -90,7 +91,12 @@ public:
         resize(width, height);
         window->show();
         window->requestActivate();
-        if (!QTest::qWaitForWindowExposed(window.get()))
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+
+    bool start(int width, int height)
+    {
+        if (!open(width, height))
             return false;
         // And every part of the tab shown: the first channels come a part at a time.
         return waitUntil([this] {

@@ -99,6 +99,26 @@ TEST_F(LiveTvScreen, FiltersSearchAndGuideByKeys)
     EXPECT_FALSE(live->hasActiveFilter());
 }
 
+// The shell hides the tab until its first library arrives; the rows' warm-up is drawn meanwhile,
+// and goes once the tab shows every part.
+TEST_F(LiveTvScreen, WarmUpIsDrawnWhileTheTabWaitsForItsFirstLibrary)
+{
+    LiveApp app;
+    TestHttpResponse late = TestHttpResponse::make(200, livePlaylist(app.server.baseUrl(), [](int n) {
+        return QStringLiteral("/stream/%1.ts").arg(n);
+    }), "audio/x-mpegurl");
+    late.delayMs = 1500;
+    app.server.route("/list.m3u", late);
+    ASSERT_TRUE(app.open(1200, 800));
+    auto *warmUp = app.item("liveWarmUp");
+    ASSERT_TRUE(warmUp);
+    ASSERT_TRUE(waitUntil([&] { return warmUp->property("item").value<QQuickItem *>() != nullptr; }));
+    EXPECT_FALSE(app.item("livePage")->isVisible());
+    EXPECT_TRUE(warmUp->property("item").value<QQuickItem *>()->isVisible()) << "a hidden warm-up is never drawn";
+    ASSERT_TRUE(waitUntil([&] { return app.item("liveTvScreen")->property("partsShown").toInt() == 3; }, 20000));
+    EXPECT_EQ(warmUp->property("item").value<QQuickItem *>(), nullptr);
+}
+
 TEST_F(LiveTvScreen, ChannelPageReturnsItsChannelToTheResumeBar)
 {
     LiveApp app;
