@@ -10,12 +10,11 @@ FocusScope {
     id: page
     objectName: "liveChannelView"
     // The home shell's state: favourites are read from its current set, operations go to it.
-    // Untyped: the HomeShellState lives in Zelvani.Shell, above this module; tests give stand-ins.
-    required property var shell
+    required property HomeShellInterface shell
     required property var channel
-    required property var channels
-    property var guide
-    property var xtreamClient
+    required property channelListHandle channels
+    property guideHandle guide
+    property xtreamClientHandle xtreamClient
     property bool preferHls: false
 
     readonly property alias pageState: pageState

@@ -11,8 +11,7 @@ FocusScope {
     id: screen
     objectName: "liveTvScreen"
     // The home shell's state (lists, switches and operations) and whether this page is shown.
-    // Untyped: the HomeShellState lives in Zelvani.Shell, above this module; tests give stand-ins.
-    property var shell: null
+    property HomeShellInterface shell: null
     property bool active: false
 
     readonly property real windowWidth: screen.Window.width > 0 ? screen.Window.width : screen.width

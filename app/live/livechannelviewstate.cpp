@@ -32,31 +32,29 @@ void LiveChannelViewState::setChannel(const QVariant &value)
     Q_EMIT inputsChanged();
 }
 
-void LiveChannelViewState::setChannels(const QVariant &value)
+void LiveChannelViewState::setChannels(const ChannelListHandle &channels)
 {
-    auto channels = value.value<ChannelListPtr>();
-    m_channels = channels ? std::move(channels) : std::make_shared<const ChannelList>();
+    m_channels = channels.ptr ? channels.ptr : std::make_shared<const ChannelList>();
     m_quickSwitch->setChannels(m_channels);
     Q_EMIT inputsChanged();
 }
 
-void LiveChannelViewState::setGuide(const QVariant &value)
+void LiveChannelViewState::setGuide(const GuideHandle &guide)
 {
-    GuidePtr guide = value.value<GuidePtr>();
-    m_guide = guide ? std::move(guide) : emptyGuide();
+    m_guide = guide.ptr ? guide.ptr : emptyGuide();
     Q_EMIT inputsChanged();
     Q_EMIT currentChanged();
 }
 
-void LiveChannelViewState::setXtreamClient(const QVariant &value)
+void LiveChannelViewState::setXtreamClient(const XtreamClientHandle &client)
 {
-    m_shortGuides.setClient(value.value<std::shared_ptr<XtreamClient>>());
+    m_shortGuides.setClient(client.ptr);
     Q_EMIT inputsChanged();
 }
 
-void LiveChannelViewState::setFavouriteIds(const QVariant &value)
+void LiveChannelViewState::setFavouriteIds(const StringListHandle &handle)
 {
-    const auto ids = value.value<StringListPtr>();
+    const StringListPtr &ids = handle.ptr;
     if (ids == m_favouriteIds)
         return;
     m_favouriteIds = ids;
@@ -72,7 +70,7 @@ void LiveChannelViewState::start()
     m_started = true;
     // Opened from an empty list the page still has its own channel.
     if (m_channels->isEmpty())
-        setChannels(QVariant::fromValue(ChannelListPtr(std::make_shared<const ChannelList>(*m_channel))));
+        setChannels(ChannelListPtr(std::make_shared<const ChannelList>(*m_channel)));
     m_current = m_channel;
     m_quickSwitch->setCurrentId(m_current->id);
     m_shortGuides.load(*m_current);

@@ -4,8 +4,10 @@
 // quick switching in that list, its own short guides, and the favourite flag read from the home
 // shell's current set. Leaving the page hands the current channel back to the tab.
 
+#include "channellisthandle.h"
 #include "livechoices.h"
 #include "quickswitchmodel.h"
+#include "sharedhandles.h"
 #include "shortguideloader.h"
 
 #include <QObject>
@@ -32,18 +34,19 @@ public:
     Q_PROPERTY(QVariant channel READ channel WRITE setChannel NOTIFY inputsChanged FINAL)
     QVariant channel() const;
     void setChannel(const QVariant &value);
-    Q_PROPERTY(QVariant channels READ channelsValue WRITE setChannels NOTIFY inputsChanged FINAL)
-    QVariant channelsValue() const { return QVariant::fromValue(m_channels); }
-    void setChannels(const QVariant &value);
-    Q_PROPERTY(QVariant guide READ guideValue WRITE setGuide NOTIFY inputsChanged FINAL)
-    QVariant guideValue() const { return QVariant::fromValue(m_guide); }
-    void setGuide(const QVariant &value);
-    Q_PROPERTY(QVariant xtreamClient READ xtreamClientValue WRITE setXtreamClient NOTIFY inputsChanged FINAL)
-    QVariant xtreamClientValue() const { return QVariant::fromValue(m_shortGuides.client()); }
-    void setXtreamClient(const QVariant &value);
-    Q_PROPERTY(QVariant favouriteIds READ favouriteIdsValue WRITE setFavouriteIds NOTIFY inputsChanged FINAL)
-    QVariant favouriteIdsValue() const { return QVariant::fromValue(m_favouriteIds); }
-    void setFavouriteIds(const QVariant &value);
+    Q_PROPERTY(zelvani::ChannelListHandle channels READ channels WRITE setChannels NOTIFY inputsChanged FINAL)
+    ChannelListHandle channels() const { return m_channels; }
+    void setChannels(const ChannelListHandle &channels);
+    Q_PROPERTY(zelvani::GuideHandle guide READ guide WRITE setGuide NOTIFY inputsChanged FINAL)
+    GuideHandle guide() const { return m_guide; }
+    void setGuide(const GuideHandle &guide);
+    Q_PROPERTY(zelvani::XtreamClientHandle xtreamClient READ xtreamClient WRITE setXtreamClient NOTIFY inputsChanged FINAL)
+    XtreamClientHandle xtreamClient() const { return m_shortGuides.client(); }
+    void setXtreamClient(const XtreamClientHandle &client);
+    Q_PROPERTY(zelvani::StringListHandle favouriteIds READ favouriteIds WRITE setFavouriteIds RESET resetFavouriteIds NOTIFY inputsChanged FINAL)
+    StringListHandle favouriteIds() const { return m_favouriteIds; }
+    void setFavouriteIds(const StringListHandle &ids);
+    void resetFavouriteIds() { setFavouriteIds({}); }
 
     Q_PROPERTY(QVariant currentChannel READ currentChannel NOTIFY currentChanged FINAL)
     QVariant currentChannel() const;

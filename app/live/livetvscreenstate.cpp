@@ -41,9 +41,9 @@ LiveTvScreenState::LiveTvScreenState(QObject *parent)
 // The debounce timer and the short-guide answers end with the state (members and context).
 LiveTvScreenState::~LiveTvScreenState() = default;
 
-void LiveTvScreenState::setLibrary(const QVariant &value)
+void LiveTvScreenState::setLibrary(const LibraryHandle &value)
 {
-    LibraryPtr library = value.value<LibraryPtr>();
+    LibraryPtr library = value.ptr;
     if (!library)
         library = std::make_shared<const PlaylistLibrary>();
     if (library == m_library)
@@ -63,9 +63,9 @@ void LiveTvScreenState::setLibrary(const QVariant &value)
         });
 }
 
-void LiveTvScreenState::setGuide(const QVariant &value)
+void LiveTvScreenState::setGuide(const GuideHandle &value)
 {
-    GuidePtr guide = value.value<GuidePtr>();
+    GuidePtr guide = value.ptr;
     if (!guide)
         guide = emptyGuide();
     if (guide == m_guide)
@@ -76,18 +76,18 @@ void LiveTvScreenState::setGuide(const QVariant &value)
     Q_EMIT selectionChanged();
 }
 
-void LiveTvScreenState::setXtreamClient(const QVariant &value)
+void LiveTvScreenState::setXtreamClient(const XtreamClientHandle &value)
 {
-    auto client = value.value<std::shared_ptr<XtreamClient>>();
+    auto client = value.ptr;
     if (client == m_shortGuides.client())
         return;
     m_shortGuides.setClient(std::move(client));
     Q_EMIT inputsChanged();
 }
 
-void LiveTvScreenState::setFavouriteIds(const QVariant &value)
+void LiveTvScreenState::setFavouriteIds(const StringListHandle &value)
 {
-    const auto ids = value.value<StringListPtr>();
+    const StringListPtr &ids = value.ptr;
     if (ids == m_favouriteIds)
         return;
     m_favouriteIds = ids;
@@ -97,9 +97,9 @@ void LiveTvScreenState::setFavouriteIds(const QVariant &value)
     Q_EMIT selectionChanged();
 }
 
-void LiveTvScreenState::setPinnedCategories(const QVariant &value)
+void LiveTvScreenState::setPinnedCategories(const StringListHandle &value)
 {
-    const auto pinned = value.value<StringListPtr>();
+    const StringListPtr &pinned = value.ptr;
     if (pinned == m_pinned)
         return;
     m_pinned = pinned;
@@ -107,9 +107,9 @@ void LiveTvScreenState::setPinnedCategories(const QVariant &value)
     runPass(true);
 }
 
-void LiveTvScreenState::setCustomFilters(const QVariant &value)
+void LiveTvScreenState::setCustomFilters(const CustomFilterListHandle &value)
 {
-    const auto filters = value.value<CustomFilterListPtr>();
+    const CustomFilterListPtr &filters = value.ptr;
     if (filters == m_customFilters)
         return;
     m_customFilters = filters;
@@ -414,7 +414,7 @@ void LiveTvScreenState::openChannelView(const QVariant &value)
     setLastOpened(entry);
     const auto channels = m_result.filteredCount() > 0 ? std::make_shared<const ChannelList>(m_result)
                                                        : std::make_shared<const ChannelList>(*entry);
-    Q_EMIT channelViewRequested(QVariant::fromValue(*entry), QVariant::fromValue(ChannelListPtr(channels)));
+    Q_EMIT channelViewRequested(QVariant::fromValue(*entry), ChannelListPtr(channels));
 }
 
 void LiveTvScreenState::channelViewClosed(const QVariant &channel)

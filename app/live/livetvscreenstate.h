@@ -6,9 +6,11 @@
 // The home shell's operations are signals; QML wires them to the shell.
 
 #include "categorycolumnmodel.h"
+#include "channellisthandle.h"
 #include "livechannelmodel.h"
 #include "livechoices.h"
 #include "livefilters.h"
+#include "sharedhandles.h"
 #include "shortguideloader.h"
 
 #include <QObject>
@@ -38,24 +40,30 @@ public:
     ~LiveTvScreenState() override;
 
     // Inputs from the home shell.
-    Q_PROPERTY(QVariant library READ libraryValue WRITE setLibrary NOTIFY inputsChanged FINAL)
-    QVariant libraryValue() const { return QVariant::fromValue(m_library); }
-    void setLibrary(const QVariant &value);
-    Q_PROPERTY(QVariant guide READ guideValue WRITE setGuide NOTIFY inputsChanged FINAL)
-    QVariant guideValue() const { return QVariant::fromValue(m_guide); }
-    void setGuide(const QVariant &value);
-    Q_PROPERTY(QVariant xtreamClient READ xtreamClientValue WRITE setXtreamClient NOTIFY inputsChanged FINAL)
-    QVariant xtreamClientValue() const { return QVariant::fromValue(m_shortGuides.client()); }
-    void setXtreamClient(const QVariant &value);
-    Q_PROPERTY(QVariant favouriteIds READ favouriteIdsValue WRITE setFavouriteIds NOTIFY inputsChanged FINAL)
-    QVariant favouriteIdsValue() const { return QVariant::fromValue(m_favouriteIds); }
-    void setFavouriteIds(const QVariant &value);
-    Q_PROPERTY(QVariant pinnedCategories READ pinnedCategoriesValue WRITE setPinnedCategories NOTIFY inputsChanged FINAL)
-    QVariant pinnedCategoriesValue() const { return QVariant::fromValue(m_pinned); }
-    void setPinnedCategories(const QVariant &value);
-    Q_PROPERTY(QVariant customFilters READ customFiltersValue WRITE setCustomFilters NOTIFY inputsChanged FINAL)
-    QVariant customFiltersValue() const { return QVariant::fromValue(m_customFilters); }
-    void setCustomFilters(const QVariant &value);
+    Q_PROPERTY(zelvani::LibraryHandle library READ libraryHandle WRITE setLibrary RESET resetLibrary NOTIFY inputsChanged FINAL)
+    LibraryHandle libraryHandle() const { return m_library; }
+    void setLibrary(const LibraryHandle &value);
+    void resetLibrary() { setLibrary({}); }
+    Q_PROPERTY(zelvani::GuideHandle guide READ guideHandle WRITE setGuide RESET resetGuide NOTIFY inputsChanged FINAL)
+    GuideHandle guideHandle() const { return m_guide; }
+    void setGuide(const GuideHandle &value);
+    void resetGuide() { setGuide({}); }
+    Q_PROPERTY(zelvani::XtreamClientHandle xtreamClient READ xtreamClientHandle WRITE setXtreamClient RESET resetXtreamClient NOTIFY inputsChanged FINAL)
+    XtreamClientHandle xtreamClientHandle() const { return m_shortGuides.client(); }
+    void setXtreamClient(const XtreamClientHandle &value);
+    void resetXtreamClient() { setXtreamClient({}); }
+    Q_PROPERTY(zelvani::StringListHandle favouriteIds READ favouriteIdsHandle WRITE setFavouriteIds RESET resetFavouriteIds NOTIFY inputsChanged FINAL)
+    StringListHandle favouriteIdsHandle() const { return m_favouriteIds; }
+    void setFavouriteIds(const StringListHandle &value);
+    void resetFavouriteIds() { setFavouriteIds({}); }
+    Q_PROPERTY(zelvani::StringListHandle pinnedCategories READ pinnedCategoriesHandle WRITE setPinnedCategories RESET resetPinnedCategories NOTIFY inputsChanged FINAL)
+    StringListHandle pinnedCategoriesHandle() const { return m_pinned; }
+    void setPinnedCategories(const StringListHandle &value);
+    void resetPinnedCategories() { setPinnedCategories({}); }
+    Q_PROPERTY(zelvani::CustomFilterListHandle customFilters READ customFiltersHandle WRITE setCustomFilters RESET resetCustomFilters NOTIFY inputsChanged FINAL)
+    CustomFilterListHandle customFiltersHandle() const { return m_customFilters; }
+    void setCustomFilters(const CustomFilterListHandle &value);
+    void resetCustomFilters() { setCustomFilters({}); }
     Q_PROPERTY(bool guideSyncing READ guideSyncing WRITE setGuideSyncing NOTIFY inputsChanged FINAL)
     bool guideSyncing() const { return m_guideSyncing; }
     void setGuideSyncing(bool syncing);
@@ -191,8 +199,8 @@ Q_SIGNALS:
     void pinToggled(const QString &name);
     void customFilterAdded(const QString &id, const QString &name, const QStringList &categories, const QString &keyword);
     void customFilterRemoved(const QString &id);
-    // Push the channel page for `channel` over `channels` (a ChannelListPtr).
-    void channelViewRequested(const QVariant &channel, const QVariant &channels);
+    // Push the channel page for `channel` (a PlaylistEntry) over `channels`.
+    void channelViewRequested(const QVariant &channel, const zelvani::ChannelListHandle &channels);
 
 private:
     // One pass over the current choices. `inputUpdate`: the home shell's values changed (or the

@@ -14,8 +14,8 @@ FocusScope {
     property bool preferHls: false
     // The position of a version the user switched to.
     signal versionChanged(int position)
-    // The home shell (favouriteIdsValue, toggleFavouriteId): "Save" reads its current set.
-    property QtObject shell: null
+    // The home shell: "Save" reads its current set.
+    property HomeShellInterface shell: null
 
     focus: true
     Rectangle { anchors.fill: parent; color: "black" }
@@ -26,7 +26,7 @@ FocusScope {
         entries: page.entries
         versionChoices: page.versionChoices
         // The home shell's state is a type of a module above this one: it comes as a QtObject.
-        favouriteIds: page.shell ? page.shell.favouriteIdsValue : undefined // qmllint disable type
+        favouriteIds: page.shell ? page.shell.favouriteIdsValue : undefined
         Component.onCompleted: playerState.start()
         onVersionChanged: (position) => page.versionChanged(position)
         onToggleFavouriteRequested: (id) => { if (page.shell) page.shell.toggleFavouriteId(id) }

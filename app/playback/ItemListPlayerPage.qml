@@ -10,8 +10,8 @@ FocusScope {
     property var entries
     property int startIndex: 0
     property bool preferHls: false
-    // The home shell (favouriteIdsValue, toggleFavouriteId, recordRecentId).
-    property QtObject shell: null
+    // The home shell: favourites and recents.
+    property HomeShellInterface shell: null
 
     focus: true
     Rectangle { anchors.fill: parent; color: "black" }
@@ -21,7 +21,7 @@ FocusScope {
         entries: page.entries
         startIndex: page.startIndex
         // The home shell's state is a type of a module above this one: it comes as a QtObject.
-        favouriteIds: page.shell ? page.shell.favouriteIdsValue : undefined // qmllint disable type
+        favouriteIds: page.shell ? page.shell.favouriteIdsValue : undefined
         onPlayed: (id) => { if (page.shell) page.shell.recordRecentId(id) }
         onToggleFavouriteRequested: (id) => { if (page.shell) page.shell.toggleFavouriteId(id) }
     }

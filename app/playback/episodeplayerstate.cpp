@@ -34,9 +34,9 @@ void EpisodePlayerState::setVersionChoicesValue(const QVariant &value)
     m_choices = listFromVariant<VersionChoice>(value);
 }
 
-void EpisodePlayerState::setFavouriteIdsValue(const QVariant &value)
+void EpisodePlayerState::setFavouriteIds(const StringListHandle &ids)
 {
-    m_favouriteIds = value.value<std::shared_ptr<const QStringList>>();
+    m_favouriteIds = ids.ptr;
     Q_EMIT changed();
 }
 

@@ -5,6 +5,7 @@
 // switches between them. The page wraps one standalone PlayerView with these values.
 
 #include "librarymodel.h"
+#include "sharedhandles.h"
 #include "versionlabels.h"
 
 #include <QObject>
@@ -37,11 +38,12 @@ public:
     QVariant versionChoicesValue() const { return QVariant::fromValue(m_choices); }
     void setVersionChoicesValue(const QVariant &value);
 
-    // The home shell's current favourite set (std::shared_ptr<const QStringList>), so "Save"
+    // The home shell's current favourite set, so "Save"
     // follows every toggle.
-    Q_PROPERTY(QVariant favouriteIds READ favouriteIdsValue WRITE setFavouriteIdsValue NOTIFY changed FINAL)
-    QVariant favouriteIdsValue() const { return QVariant::fromValue(m_favouriteIds); }
-    void setFavouriteIdsValue(const QVariant &value);
+    Q_PROPERTY(zelvani::StringListHandle favouriteIds READ favouriteIds WRITE setFavouriteIds RESET resetFavouriteIds NOTIFY changed FINAL)
+    StringListHandle favouriteIds() const { return m_favouriteIds; }
+    void setFavouriteIds(const StringListHandle &ids);
+    void resetFavouriteIds() { setFavouriteIds({}); }
 
     void setInputs(PlaylistEntry entry, QList<PlaylistEntry> entries, QList<VersionChoice> choices);
     // The playing entry is the first of the list with the entry's id (0 when none).

@@ -37,9 +37,9 @@ void ItemListPlayerState::clampStart()
     Q_EMIT changed();
 }
 
-void ItemListPlayerState::setFavouriteIdsValue(const QVariant &value)
+void ItemListPlayerState::setFavouriteIds(const StringListHandle &ids)
 {
-    m_favouriteIds = value.value<std::shared_ptr<const QStringList>>();
+    m_favouriteIds = ids.ptr;
     Q_EMIT changed();
 }
 

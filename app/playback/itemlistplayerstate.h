@@ -5,6 +5,7 @@
 // played (the entry that opened the page was reported by its caller).
 
 #include "librarymodel.h"
+#include "sharedhandles.h"
 
 #include <QObject>
 #include <QStringList>
@@ -32,10 +33,11 @@ public:
     Q_PROPERTY(int startIndex READ startIndex WRITE setStartIndex NOTIFY changed FINAL)
     int startIndex() const { return m_startIndex; }
     void setStartIndex(int index);
-    // The home shell's current favourite set (std::shared_ptr<const QStringList>).
-    Q_PROPERTY(QVariant favouriteIds READ favouriteIdsValue WRITE setFavouriteIdsValue NOTIFY changed FINAL)
-    QVariant favouriteIdsValue() const { return QVariant::fromValue(m_favouriteIds); }
-    void setFavouriteIdsValue(const QVariant &value);
+    // The home shell's current favourite set.
+    Q_PROPERTY(zelvani::StringListHandle favouriteIds READ favouriteIds WRITE setFavouriteIds RESET resetFavouriteIds NOTIFY changed FINAL)
+    StringListHandle favouriteIds() const { return m_favouriteIds; }
+    void setFavouriteIds(const StringListHandle &ids);
+    void resetFavouriteIds() { setFavouriteIds({}); }
 
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY changed FINAL)
     int currentIndex() const { return m_currentIndex; }

@@ -10,8 +10,8 @@ import Zelvani.Vod
 Rectangle {
     id: layout
 
-    // The HomeShellState. Untyped: the tests give a plain stand-in with the same members.
-    required property var shell
+    // The HomeShellState; the tests give a stand-in of the interface.
+    required property HomeShellInterface shell
     // The on-screen keyboard's height over the window (the linter knows Qt.inputMethod only as a
     // QObject).
     property real bottomInset: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0 // qmllint disable type

@@ -47,7 +47,7 @@ std::optional<QString> failureText(QFuture<T> &future)
 } // namespace
 
 HomeShellState::HomeShellState(QObject *parent)
-    : QObject(parent), m_clock(steadyMicros), m_library(std::make_shared<PlaylistLibrary>()),
+    : HomeShellInterface(parent), m_clock(steadyMicros), m_library(std::make_shared<PlaylistLibrary>()),
       m_favouriteIds(std::make_shared<QStringList>()), m_pinnedCategories(std::make_shared<QStringList>()),
       m_customFilters(std::make_shared<QList<CustomFilter>>())
 {

@@ -6,6 +6,7 @@
 // so screens see the change by identity) and then writes the store without waiting.
 
 #include "homeloader.h"
+#include "homeshellinterface.h"
 #include "librarymodel.h"
 #include "rootappstate.h"
 #include "settingsstore.h"
@@ -30,7 +31,8 @@ class SettingsDialogState;
 class UpdateDialogState;
 struct UpdateCheckResult;
 
-class HomeShellState : public QObject, public QQmlParserStatus
+// The base is named in full: Qt 6.4's type registrar finds a base of another module only so.
+class HomeShellState : public zelvani::HomeShellInterface, public QQmlParserStatus
 {
     Q_OBJECT
     Q_MOC_INCLUDE("settingsdialogstate.h")
@@ -63,100 +65,77 @@ public:
     RootAppState *rootState() const { return m_rootState; }
     void setRootState(RootAppState *rootState);
 
-    Q_PROPERTY(bool loading READ loading NOTIFY changed FINAL)
-    bool loading() const { return m_loading; }
-    Q_PROPERTY(bool guideSyncing READ guideSyncing NOTIFY changed FINAL)
-    bool guideSyncing() const { return m_guideSyncing; }
+    bool loading() const override { return m_loading; }
+    bool guideSyncing() const override { return m_guideSyncing; }
     // "" when the last load did not fail. Shown redacted.
-    Q_PROPERTY(QString loadError READ loadError NOTIFY changed FINAL)
-    QString loadError() const { return m_loadError.value_or(QString()); }
-    Q_PROPERTY(bool hasLoadError READ hasLoadError NOTIFY changed FINAL)
-    bool hasLoadError() const { return m_loadError.has_value(); }
+    QString loadError() const override { return m_loadError.value_or(QString()); }
+    bool hasLoadError() const override { return m_loadError.has_value(); }
 
     const LoadProgress &progress() const { return m_progress; }
-    Q_PROPERTY(QString progressStage READ progressStage NOTIFY changed FINAL)
-    QString progressStage() const { return m_progress.stage; }
-    Q_PROPERTY(QString progressMessage READ progressMessage NOTIFY changed FINAL)
-    QString progressMessage() const { return m_progress.message; }
+    QString progressStage() const override { return m_progress.stage; }
+    QString progressMessage() const override { return m_progress.message; }
     // -1 while the step has no fraction (an indeterminate bar).
-    Q_PROPERTY(double progressFraction READ progressFraction NOTIFY changed FINAL)
-    double progressFraction() const { return m_progress.fraction.value_or(-1.0); }
+    double progressFraction() const override { return m_progress.fraction.value_or(-1.0); }
 
     LibraryPtr library() const { return m_library; }
     GuidePtr guide() const { return m_guide; }
     std::shared_ptr<XtreamClient> xtreamClient() const { return m_xtreamClient; }
-    Q_PROPERTY(int liveCount READ liveCount NOTIFY changed FINAL)
-    int liveCount() const { return int(m_library->live.size()); }
+    int liveCount() const override { return int(m_library->live.size()); }
 
     // Favourite ids in the order they were added (a set: each id once).
     std::shared_ptr<const QStringList> favouriteIdSet() const { return m_favouriteIds; }
     QStringList favouriteIds() const { return *m_favouriteIds; }
-    Q_PROPERTY(int favouriteCount READ favouriteCount NOTIFY changed FINAL)
-    int favouriteCount() const { return int(m_favouriteIds->size()); }
+    int favouriteCount() const override { return int(m_favouriteIds->size()); }
     Q_INVOKABLE bool isFavourite(const QString &id) const { return m_favouriteIds->contains(id); }
     std::shared_ptr<const QStringList> pinnedCategorySet() const { return m_pinnedCategories; }
     std::shared_ptr<const QList<CustomFilter>> customFilterList() const { return m_customFilters; }
 
-    Q_PROPERTY(bool preferHls READ preferHls WRITE setPreferHls NOTIFY changed FINAL)
-    bool preferHls() const { return m_preferHls; }
-    void setPreferHls(bool prefer);
-    Q_PROPERTY(bool hideAdult READ hideAdult WRITE setHideAdult NOTIFY changed FINAL)
-    bool hideAdult() const { return m_hideAdult; }
-    void setHideAdult(bool hide);
-    Q_PROPERTY(bool hideOffline READ hideOffline WRITE setHideOffline NOTIFY changed FINAL)
-    bool hideOffline() const { return m_hideOffline; }
-    void setHideOffline(bool hide);
+    bool preferHls() const override { return m_preferHls; }
+    void setPreferHls(bool prefer) override;
+    bool hideAdult() const override { return m_hideAdult; }
+    void setHideAdult(bool hide) override;
+    bool hideOffline() const override { return m_hideOffline; }
+    void setHideOffline(bool hide) override;
 
-    Q_PROPERTY(int currentPage READ currentPage NOTIFY changed FINAL)
-    int currentPage() const { return m_currentPage; }
-    Q_PROPERTY(bool railExpanded READ railExpanded WRITE setRailExpanded NOTIFY changed FINAL)
-    bool railExpanded() const { return m_railExpanded; }
-    void setRailExpanded(bool expanded);
+    int currentPage() const override { return m_currentPage; }
+    bool railExpanded() const override { return m_railExpanded; }
+    void setRailExpanded(bool expanded) override;
 
     QString appVersion() const { return m_appVersion; }
     int appBuild() const { return m_appBuild; }
     bool updateCheckRunning() const { return m_updateCheckRunning; }
     void setUpdateCheckRunning(bool running);
 
-    // For the tabs' controllers: the shared objects as QVariants (LibraryPtr, GuidePtr,
-    // std::shared_ptr<XtreamClient>, std::shared_ptr<const QStringList> for the two sets and
-    // std::shared_ptr<const QList<CustomFilter>>). A change always comes as a new object.
-    Q_PROPERTY(QVariant libraryValue READ libraryValue NOTIFY changed FINAL)
-    QVariant libraryValue() const { return QVariant::fromValue(m_library); }
-    Q_PROPERTY(QVariant guideValue READ guideValue NOTIFY changed FINAL)
-    QVariant guideValue() const { return QVariant::fromValue(m_guide); }
-    Q_PROPERTY(QVariant xtreamClientValue READ xtreamClientValue NOTIFY changed FINAL)
-    QVariant xtreamClientValue() const { return QVariant::fromValue(m_xtreamClient); }
-    Q_PROPERTY(QVariant favouriteIdsValue READ favouriteIdsValue NOTIFY changed FINAL)
-    QVariant favouriteIdsValue() const { return QVariant::fromValue(m_favouriteIds); }
-    Q_PROPERTY(QVariant pinnedCategoriesValue READ pinnedCategoriesValue NOTIFY changed FINAL)
-    QVariant pinnedCategoriesValue() const { return QVariant::fromValue(m_pinnedCategories); }
-    Q_PROPERTY(QVariant customFiltersValue READ customFiltersValue NOTIFY changed FINAL)
-    QVariant customFiltersValue() const { return QVariant::fromValue(m_customFilters); }
+    // A change of a shared object always comes as a new object.
+    LibraryHandle libraryValue() const override { return m_library; }
+    GuideHandle guideValue() const override { return m_guide; }
+    XtreamClientHandle xtreamClientValue() const override { return m_xtreamClient; }
+    StringListHandle favouriteIdsValue() const override { return m_favouriteIds; }
+    StringListHandle pinnedCategoriesValue() const override { return m_pinnedCategories; }
+    CustomFilterListHandle customFiltersValue() const override { return m_customFilters; }
 
     // The companion service's base URL as stored (the metadata client trims it).
-    Q_PROPERTY(QString serverUrl READ serverUrl NOTIFY changed FINAL)
-    QString serverUrl() const { return m_store ? m_store->serverUrl() : QString(); }
+    QString serverUrl() const override { return m_store ? m_store->serverUrl() : QString(); }
 
     QString sourceLabel() const { return m_source.label; }
     const PlaylistSource &source() const { return m_source; }
 
     // The tabs' callbacks.
     void toggleFavourite(const PlaylistEntry &entry) { toggleFavouriteId(entry.id); }
-    Q_INVOKABLE void toggleFavouriteId(const QString &id);
-    Q_INVOKABLE void togglePinnedCategory(const QString &name);
+    void toggleFavouriteId(const QString &id) override;
+    void togglePinnedCategory(const QString &name) override;
     void addCustomFilter(const CustomFilter &filter);
-    Q_INVOKABLE void addCustomFilter(const QString &id, const QString &name, const QStringList &categories,
-                                     const QString &keyword)
+    void addCustomFilter(const QString &id, const QString &name, const QStringList &categories,
+                         const QString &keyword) override
     {
         addCustomFilter(CustomFilter{id, name, categories, keyword});
     }
-    Q_INVOKABLE void removeCustomFilter(const QString &id);
+    void removeCustomFilter(const QString &id) override;
     void recordRecent(const PlaylistEntry &entry) { recordRecentId(entry.id); }
-    Q_INVOKABLE void recordRecentId(const QString &id);
+    void recordRecentId(const QString &id) override;
 
-    Q_INVOKABLE void showPage(int page);
-    Q_INVOKABLE void reloadLibrary() { loadLibrary(true); }
+    void showPage(int page) override;
+    void reloadLibrary() override { loadLibrary(true); }
     // The platform's Back reaching the home screen.
     Q_INVOKABLE void backRequested();
 
@@ -181,7 +160,6 @@ public:
     void componentComplete() override;
 
 Q_SIGNALS:
-    void changed();
     void snackBarRequested(const QString &text, int durationMs);
     void snackBarHidden();
     // Back twice on Live: the window should close (pending writes are flushed already).

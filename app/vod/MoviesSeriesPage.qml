@@ -7,8 +7,7 @@ import Zelvani.Vod
 Item {
     id: page
     // The home shell's state and whether this page is shown.
-    // Untyped: the HomeShellState lives in Zelvani.Shell, above this module; tests give stand-ins.
-    property var shell: null
+    property HomeShellInterface shell: null
     property bool active: false
 
     readonly property bool compact: page.width < 700
@@ -25,15 +24,17 @@ Item {
     }
 
     function openDetails(item) {
-        Routes.push(detailsPage, {
+        const props = {
             item: item,
             serverUrl: controller.serverUrl,
             // Bound, not copied: a page opened while the index is being built gets it when it comes.
             titleIndex: Qt.binding(() => controller.titleIndex),
-            xtreamClient: page.shell ? page.shell.xtreamClientValue : undefined,
             preferHls: page.shell ? page.shell.preferHls : false,
             shell: page.shell
-        })
+        }
+        if (page.shell)
+            props.xtreamClient = page.shell.xtreamClientValue
+        Routes.push(detailsPage, props)
     }
     Component { id: detailsPage; TitleDetailsPage {} }
 

@@ -8,8 +8,7 @@ import Zelvani.Vod
 Item {
     id: page
     // The home shell's state and whether this page is shown.
-    // Untyped: the HomeShellState lives in Zelvani.Shell, above this module; tests give stand-ins.
-    property var shell: null
+    property HomeShellInterface shell: null
     property bool active: false
 
     readonly property bool compact: page.width < 600

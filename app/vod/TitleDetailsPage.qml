@@ -9,11 +9,11 @@ FocusScope {
     id: page
     property var item
     property string serverUrl
-    property var titleIndex
-    property var xtreamClient
+    property titleIndexHandle titleIndex
+    property xtreamClientHandle xtreamClient
     property bool preferHls: false
-    // Untyped: the HomeShellState lives in Zelvani.Shell, above this module; tests give stand-ins.
-    property var shell: null
+    // The home shell's state (recents), handed on to the pages this one opens.
+    property HomeShellInterface shell: null
 
     readonly property real windowWidth: page.Window.window ? page.Window.window.width : page.width
     readonly property real windowHeight: page.Window.window ? page.Window.window.height : page.height

@@ -41,11 +41,6 @@ void MoviesSeriesController::setServerUrl(const QString &url)
     Q_EMIT inputsChanged();
 }
 
-void MoviesSeriesController::setLibraryValue(const QVariant &value)
-{
-    setLibrary(value.value<LibraryPtr>());
-}
-
 void MoviesSeriesController::setLibrary(LibraryPtr library)
 {
     if (m_libraryGiven && library == m_library)

@@ -11,6 +11,7 @@
 
 #include "metadatarecords.h"
 #include "posterlistmodel.h"
+#include "sharedhandles.h"
 #include "titleindex.h"
 
 #include <QObject>
@@ -35,15 +36,16 @@ public:
     Q_PROPERTY(QString serverUrl READ serverUrl WRITE setServerUrl NOTIFY inputsChanged FINAL)
     QString serverUrl() const { return m_serverUrl; }
     void setServerUrl(const QString &url);
-    // A LibraryPtr; a different pointer builds the index again.
-    Q_PROPERTY(QVariant library READ libraryValue WRITE setLibraryValue NOTIFY inputsChanged FINAL)
-    QVariant libraryValue() const { return QVariant::fromValue(m_library); }
-    void setLibraryValue(const QVariant &value);
+    // A different library builds the index again.
+    Q_PROPERTY(zelvani::LibraryHandle library READ libraryHandle WRITE setLibraryHandle RESET resetLibrary NOTIFY inputsChanged FINAL)
+    LibraryHandle libraryHandle() const { return m_library; }
+    void setLibraryHandle(const LibraryHandle &library) { setLibrary(library.ptr); }
+    void resetLibrary() { setLibrary({}); }
     void setLibrary(LibraryPtr library);
 
-    // The index the posters are marked with (a TitleIndexPtr), handed to the details pages.
-    Q_PROPERTY(QVariant titleIndex READ titleIndexValue NOTIFY titleIndexChanged FINAL)
-    QVariant titleIndexValue() const { return QVariant::fromValue(m_index); }
+    // The index the posters are marked with, handed to the details pages.
+    Q_PROPERTY(zelvani::TitleIndexHandle titleIndex READ titleIndexHandle NOTIFY titleIndexChanged FINAL)
+    TitleIndexHandle titleIndexHandle() const { return m_index; }
     const TitleIndexPtr &titleIndex() const { return m_index; }
     Q_PROPERTY(bool indexBuilding READ indexBuilding NOTIFY titleIndexChanged FINAL)
     bool indexBuilding() const { return m_indexBuilding; }

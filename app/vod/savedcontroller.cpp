@@ -9,11 +9,6 @@ bool matchesSavedSearch(const PlaylistEntry &entry, const QString &query)
 
 SavedController::SavedController(QObject *parent) : QAbstractListModel(parent) {}
 
-void SavedController::setLibraryValue(const QVariant &value)
-{
-    setLibrary(value.value<LibraryPtr>());
-}
-
 void SavedController::setLibrary(LibraryPtr library)
 {
     if (library == m_library)
@@ -21,11 +16,6 @@ void SavedController::setLibrary(LibraryPtr library)
     m_library = std::move(library);
     Q_EMIT inputsChanged();
     lookUp();
-}
-
-void SavedController::setFavouriteIdsValue(const QVariant &value)
-{
-    setFavouriteIds(value.value<std::shared_ptr<const QStringList>>());
 }
 
 void SavedController::setFavouriteIds(std::shared_ptr<const QStringList> ids)

@@ -7,6 +7,7 @@
 // keystroke only filters.
 
 #include "librarymodel.h"
+#include "sharedhandles.h"
 
 #include <QAbstractListModel>
 #include <QStringList>
@@ -28,15 +29,16 @@ public:
 
     explicit SavedController(QObject *parent = nullptr);
 
-    // A LibraryPtr.
-    Q_PROPERTY(QVariant library READ libraryValue WRITE setLibraryValue NOTIFY inputsChanged FINAL)
-    QVariant libraryValue() const { return QVariant::fromValue(m_library); }
-    void setLibraryValue(const QVariant &value);
+    Q_PROPERTY(zelvani::LibraryHandle library READ libraryHandle WRITE setLibraryHandle RESET resetLibrary NOTIFY inputsChanged FINAL)
+    LibraryHandle libraryHandle() const { return m_library; }
+    void setLibraryHandle(const LibraryHandle &library) { setLibrary(library.ptr); }
+    void resetLibrary() { setLibrary({}); }
     void setLibrary(LibraryPtr library);
-    // A std::shared_ptr<const QStringList> of ids in the order they were added.
-    Q_PROPERTY(QVariant favouriteIds READ favouriteIdsValue WRITE setFavouriteIdsValue NOTIFY inputsChanged FINAL)
-    QVariant favouriteIdsValue() const { return QVariant::fromValue(m_favouriteIds); }
-    void setFavouriteIdsValue(const QVariant &value);
+    // Ids in the order they were added.
+    Q_PROPERTY(zelvani::StringListHandle favouriteIds READ favouriteIdsHandle WRITE setFavouriteIdsHandle RESET resetFavouriteIds NOTIFY inputsChanged FINAL)
+    StringListHandle favouriteIdsHandle() const { return m_favouriteIds; }
+    void setFavouriteIdsHandle(const StringListHandle &ids) { setFavouriteIds(ids.ptr); }
+    void resetFavouriteIds() { setFavouriteIds({}); }
     void setFavouriteIds(std::shared_ptr<const QStringList> ids);
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged FINAL)
     QString searchText() const { return m_searchText; }

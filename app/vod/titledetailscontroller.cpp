@@ -80,11 +80,6 @@ void TitleDetailsController::setServerUrl(const QString &url)
     Q_EMIT inputsChanged();
 }
 
-void TitleDetailsController::setTitleIndexValue(const QVariant &value)
-{
-    setTitleIndex(value.value<TitleIndexPtr>());
-}
-
 void TitleDetailsController::setTitleIndex(TitleIndexPtr index)
 {
     if (m_started && index == m_index)
@@ -94,11 +89,6 @@ void TitleDetailsController::setTitleIndex(TitleIndexPtr index)
     // A page opened while the tab's index was still being built matches once the index is there.
     if (m_started)
         matchTitleToPlaylist(displayItem());
-}
-
-void TitleDetailsController::setXtreamClientValue(const QVariant &value)
-{
-    setXtreamClient(value.value<std::shared_ptr<XtreamClient>>());
 }
 
 void TitleDetailsController::setXtreamClient(std::shared_ptr<XtreamClient> client)

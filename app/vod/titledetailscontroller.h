@@ -12,6 +12,7 @@
 #include "episodelistmodel.h"
 #include "metadatarecords.h"
 #include "posterlistmodel.h"
+#include "sharedhandles.h"
 #include "titleindex.h"
 #include "versionlabels.h"
 
@@ -51,13 +52,13 @@ public:
     Q_PROPERTY(QString serverUrl READ serverUrl WRITE setServerUrl NOTIFY inputsChanged FINAL)
     QString serverUrl() const { return m_serverUrl; }
     void setServerUrl(const QString &url);
-    Q_PROPERTY(QVariant titleIndex READ titleIndexValue WRITE setTitleIndexValue NOTIFY inputsChanged FINAL)
-    QVariant titleIndexValue() const { return QVariant::fromValue(m_index); }
-    void setTitleIndexValue(const QVariant &value);
+    Q_PROPERTY(zelvani::TitleIndexHandle titleIndex READ titleIndexHandle WRITE setTitleIndexHandle NOTIFY inputsChanged FINAL)
+    TitleIndexHandle titleIndexHandle() const { return m_index; }
+    void setTitleIndexHandle(const TitleIndexHandle &index) { setTitleIndex(index.ptr); }
     void setTitleIndex(TitleIndexPtr index);
-    Q_PROPERTY(QVariant xtreamClient READ xtreamClientValue WRITE setXtreamClientValue NOTIFY inputsChanged FINAL)
-    QVariant xtreamClientValue() const { return QVariant::fromValue(m_client); }
-    void setXtreamClientValue(const QVariant &value);
+    Q_PROPERTY(zelvani::XtreamClientHandle xtreamClient READ xtreamClientHandle WRITE setXtreamClientHandle NOTIFY inputsChanged FINAL)
+    XtreamClientHandle xtreamClientHandle() const { return m_client; }
+    void setXtreamClientHandle(const XtreamClientHandle &client) { setXtreamClient(client.ptr); }
     void setXtreamClient(std::shared_ptr<XtreamClient> client);
 
     // State.

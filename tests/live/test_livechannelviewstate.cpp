@@ -27,7 +27,7 @@ struct Page {
         const LiveFilterResult result = applyLiveFilters(inputs);
         QObject::connect(&state, &LiveChannelViewState::played, [this](const QString &id) { played << id; });
         state.setChannel(QVariant::fromValue(result.filteredEntry(start)));
-        state.setChannels(QVariant::fromValue(ChannelListPtr(std::make_shared<const ChannelList>(result))));
+        state.setChannels(ChannelListPtr(std::make_shared<const ChannelList>(result)));
         state.start();
     }
     QString current() const { return state.currentChannel().value<PlaylistEntry>().title; }
@@ -93,7 +93,7 @@ TEST(LiveChannelViewState, AChannelAloneHasNoStepsAndFavouritesFollowTheShell)
     EXPECT_EQ(state.quickSwitch()->count(), 1);
     EXPECT_FALSE(state.isFavourite());
     QSignalSpy changed(&state, &LiveChannelViewState::currentChanged);
-    state.setFavouriteIds(QVariant::fromValue(std::make_shared<const QStringList>(QStringList{alone.id})));
+    state.setFavouriteIds(std::make_shared<const QStringList>(QStringList{alone.id}));
     EXPECT_TRUE(state.isFavourite());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(state.guideSheet().value("emptyText").toString(), "No EPG program listings for this channel.");

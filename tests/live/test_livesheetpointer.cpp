@@ -30,7 +30,7 @@ protected:
     static bool guideLoaded(LiveTvScreenState *live)
     {
         return waitUntil([live] {
-            const GuidePtr guide = live->property("guide").value<GuidePtr>();
+            const GuidePtr guide = live->property("guide").value<GuideHandle>().ptr;
             return guide && !guide->isGuideEmpty() && !live->guideSyncing();
         });
     }

@@ -71,9 +71,9 @@ TEST(LiveShortGuide, TheLatestRequestWinsAndFeedsThePreviewAndSheet)
 {
     Panel panel;
     LiveTvScreenState tab;
-    tab.setXtreamClient(QVariant::fromValue(panel.client));
+    tab.setXtreamClient(panel.client);
     tab.setPreviewShown(true);
-    tab.setLibrary(QVariant::fromValue(library()));
+    tab.setLibrary(library());
     // Start selects channel 1 and asks for its (slow) guide; channel 2 is picked before it answers.
     ASSERT_TRUE(waitUntil([&] { return tab.selected().has_value(); }));
     tab.selectChannel(1);
@@ -105,7 +105,7 @@ TEST(LiveShortGuide, ThePageKeepsItsOwnCacheAndListsEndedProgrammesToo)
     PlaylistEntry channel = liveEntry({"Two"}, 2);
     channel.streamId = 2;
     page.setChannel(QVariant::fromValue(channel));
-    page.setXtreamClient(QVariant::fromValue(panel.client));
+    page.setXtreamClient(panel.client);
     page.start();
     ASSERT_TRUE(waitUntil([&] { return !page.shortEpgCache().isEmpty(); }));
     EXPECT_EQ(page.currentProgramme().value<EpgProgramme>().title, "Stream 2 show 1");
@@ -116,7 +116,7 @@ TEST(LiveShortGuide, ThePageKeepsItsOwnCacheAndListsEndedProgrammesToo)
     PlaylistEntry slow = liveEntry({"One"}, 1);
     slow.streamId = 1;
     late->setChannel(QVariant::fromValue(slow));
-    late->setXtreamClient(QVariant::fromValue(panel.client));
+    late->setXtreamClient(panel.client);
     late->start();
     delete late;
     waitUntil([] { return false; }, 900); // the answer arrives for a page that is gone

@@ -31,9 +31,9 @@ LibraryPtr sampleLibrary()
     });
 }
 
-template <typename T> QVariant value(const std::shared_ptr<T> &p)
+template <typename T> std::shared_ptr<const T> value(const std::shared_ptr<T> &p)
 {
-    return QVariant::fromValue(std::shared_ptr<const T>(p));
+    return p;
 }
 
 // A tab state fed like the home shell feeds it, with the shell's user-list operations.
@@ -62,7 +62,7 @@ struct Tab {
     }
     void setLibrary(LibraryPtr library)
     {
-        state.setLibrary(QVariant::fromValue(library));
+        state.setLibrary(library);
         EXPECT_TRUE(waitUntil([this] { return !state.indexing(); }));
     }
     QStringList titles() const
@@ -239,7 +239,7 @@ TEST(LiveTvScreenState, SelectingInThePreviewAndOpeningTheChannelPage)
     ASSERT_EQ(pages.count(), 1);
     EXPECT_EQ(tab.selectedTitle(), "FR: Info");
     EXPECT_EQ(tab.state.lastOpenedTitle(), "FR: Cinéma");
-    const auto list = pages.at(0).at(1).value<ChannelListPtr>();
+    const auto list = pages.at(0).at(1).value<ChannelListHandle>().ptr;
     ASSERT_TRUE(list);
     EXPECT_EQ(list->size(), 2);
     tab.state.channelViewClosed(QVariant::fromValue(list->at(0)));
@@ -252,7 +252,7 @@ TEST(LiveTvScreenState, SelectingInThePreviewAndOpeningTheChannelPage)
     tab.state.scheduleLiveSearch("nothing like this");
     ASSERT_TRUE(QSignalSpy(&tab.state, &LiveTvScreenState::passCompleted).wait(2000));
     tab.state.openChannelView(resume);
-    EXPECT_EQ(pages.last().at(1).value<ChannelListPtr>()->size(), 1);
+    EXPECT_EQ(pages.last().at(1).value<ChannelListHandle>().ptr->size(), 1);
     player.dispose();
     PlayerViewState::setEngineFactory({});
 }

@@ -55,14 +55,14 @@ TEST(ProbeLiveFilter, AgreesWithTheTab)
          [](LiveTvScreenState &s) { s.pickCategory("UK | News"); s.pickRegion("FR"); s.pickCategory("UK | News"); }},
         {"genre and pins", {"--genre", "news", "--pin", "DE | Kids", "--show-adult"},
          [](LiveTvScreenState &s) {
-             s.setPinnedCategories(QVariant::fromValue(std::make_shared<const QStringList>(QStringList{"DE | Kids"})));
+             s.setPinnedCategories(std::make_shared<const QStringList>(QStringList{"DE | Kids"}));
              s.setHideAdult(false);
              s.pickGenre("news");
          }},
     };
     for (const Case &c : cases) {
         LiveTvScreenState tab;
-        tab.setLibrary(QVariant::fromValue(LibraryPtr(library)));
+        tab.setLibrary(LibraryPtr(library));
         ASSERT_TRUE(waitUntil([&] { return !tab.indexing() && tab.filteredCount() > 0; })) << c.name;
         c.choose(tab);
         const nlohmann::json probe = runProbe(QStringList{"live-filter", path, "--first", "0"} + c.args);

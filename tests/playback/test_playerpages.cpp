@@ -129,7 +129,7 @@ TEST(EpisodePlayer, SaveFollowsTheShellsCurrentFavouritesForThePlayingEntry)
     page.setInputs(entry("a"), {entry("a"), entry("b")}, {});
     page.start();
     EXPECT_FALSE(page.isFavourite()); // no set yet
-    page.setFavouriteIdsValue(QVariant::fromValue(std::make_shared<const QStringList>(QStringList{"b"})));
+    page.setFavouriteIds(std::make_shared<const QStringList>(QStringList{"b"}));
     EXPECT_FALSE(page.isFavourite());
     QSignalSpy toggled(&page, &EpisodePlayerState::toggleFavouriteRequested);
     page.toggleFavourite();
@@ -140,7 +140,7 @@ TEST(EpisodePlayer, SaveFollowsTheShellsCurrentFavouritesForThePlayingEntry)
     page.toggleFavourite();
     EXPECT_EQ(toggled[1][0].toString(), "b");
     // The shell hands over a new set after each toggle.
-    page.setFavouriteIdsValue(QVariant::fromValue(std::make_shared<const QStringList>()));
+    page.setFavouriteIds(std::make_shared<const QStringList>());
     EXPECT_FALSE(page.isFavourite());
 }
 
@@ -164,12 +164,12 @@ TEST(ItemListPlayer, StepsReportTheNewEntryAndSaveFollowsTheFavourites)
     page.stepEntry(-1);
     EXPECT_EQ(reported, QList<QString>{"b"});
 
-    page.setFavouriteIdsValue(QVariant::fromValue(std::make_shared<const QStringList>(QStringList{"b"})));
+    page.setFavouriteIds(std::make_shared<const QStringList>(QStringList{"b"}));
     EXPECT_TRUE(page.isFavourite());
     QSignalSpy toggled(&page, &ItemListPlayerState::toggleFavouriteRequested);
     page.toggleFavourite();
     EXPECT_EQ(toggled[0][0].toString(), "b");
-    page.setFavouriteIdsValue(QVariant::fromValue(std::make_shared<const QStringList>()));
+    page.setFavouriteIds(std::make_shared<const QStringList>());
     EXPECT_FALSE(page.isFavourite());
 
     ItemListPlayerState single;

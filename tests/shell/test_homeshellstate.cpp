@@ -248,7 +248,7 @@ TEST_F(HomeShellStateTest, StartupLoadReportsProgressAndHandsOverTheLibrary)
     answer(loader->libraries[0], libraryWithLive(3));
     EXPECT_FALSE(shell->loading());
     EXPECT_EQ(shell->liveCount(), 3);
-    EXPECT_EQ(shell->libraryValue().value<LibraryPtr>(), shell->library()) << "tabs get the shared object itself";
+    EXPECT_EQ(shell->libraryValue().ptr, shell->library()) << "tabs get the shared object itself";
     EXPECT_EQ(shell->appVersion(), QStringLiteral("1.2.0"));
     EXPECT_EQ(shell->appBuild(), 3);
     EXPECT_EQ(calls.size(), 1) << "no guide URL anywhere: no guide load";

@@ -34,7 +34,7 @@ import Zelvani.Vod
 Window {
     width: 1000; height: 700; visible: true
     property var item
-    property var titleIndex
+    property titleIndexHandle titleIndex
     PageStack { anchors.fill: parent }
     Component { id: details; TitleDetailsPage {} }
     Component { id: cover; FocusScope { objectName: "cover" } }
@@ -74,7 +74,7 @@ TEST(DetailsPushes, ADeferredPushIsDroppedWhenItsPageIsGoneOrCovered)
         ASSERT_TRUE(window) << qPrintable(component.errorString());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->setProperty("item", QVariant::fromValue(metadataItem(603, "movie", "The Matrix")));
-        window->setProperty("titleIndex", QVariant::fromValue(buildTitleIndex(libraryOf({movieEntry("m1", "The Matrix", "EN", "HD")}, {}))));
+        window->setProperty("titleIndex", QVariant::fromValue(TitleIndexHandle(buildTitleIndex(libraryOf({movieEntry("m1", "The Matrix", "EN", "HD")}, {})))));
         QVariant page;
         QMetaObject::invokeMethod(window.get(), "openDetails", Q_RETURN_ARG(QVariant, page));
         auto *details = page.value<QQuickItem *>();

@@ -3,27 +3,18 @@ import QtQuick.Controls.Basic
 import QtTest
 import Zelvani.Controls
 import Zelvani.Shell
+import Zelvani.Test
 
 Item {
     id: root
     width: 1400
     height: 900
 
-    QtObject {
+    TestHomeShell {
         id: fake
-        property bool loading: false
-        property bool hasLoadError: false
-        property string loadError: ""
-        property string progressStage: "cached"
-        property string progressMessage: "Opening library..."
-        property real progressFraction: -1
-        property int liveCount: 1500
-        property int favouriteCount: 0
-        property int currentPage: 0
-        property bool railExpanded: true
-        property int reloads: 0
-        function showPage(page) { fake.currentPage = page }
-        function reloadLibrary() { fake.reloads++ }
+        progressStage: "cached"
+        progressMessage: "Opening library..."
+        liveCount: 1500
     }
 
     HomeShellLayout {
