@@ -6,6 +6,7 @@
 #include "livechannelgen.h"
 #include "livetvscreenstate.h"
 #include "playerviewstate.h"
+#include "testhomeshell.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -34,31 +35,14 @@ namespace {
 
 constexpr int channelCount = 100000;
 
-// The home shell's values and operations, as the tab reads them.
+// The tab in a window, with a stand-in for the home shell that hands it its library.
 const char *const harness = R"(
 import QtQuick
 import Zelvani.Live
+import Zelvani.Test
 Window {
     width: 1200; height: 800; visible: true; color: "#0E0D12"
-    QtObject {
-        id: shell
-        objectName: "shell"
-        property var libraryValue
-        property var guideValue
-        property var xtreamClientValue
-        property var favouriteIdsValue
-        property var pinnedCategoriesValue
-        property var customFiltersValue
-        property bool guideSyncing: false
-        property bool hideAdult: true
-        property bool hideOffline: true
-        property bool preferHls: false
-        function toggleFavouriteId(id) {}
-        function recordRecentId(id) {}
-        function togglePinnedCategory(name) {}
-        function addCustomFilter(id, name, categories, keyword) {}
-        function removeCustomFilter(id) {}
-    }
+    TestHomeShell { id: shell; objectName: "shell" }
     // As in the home shell, the tab is hidden until its first library arrives.
     Item {
         objectName: "page"
@@ -147,6 +131,7 @@ int main(int argc, char **argv)
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    qmlRegisterType<TestHomeShell>("Zelvani.Test", 1, 0, "TestHomeShell");
     QQmlComponent component(&engine);
     component.setData(harness, QUrl(QStringLiteral("qrc:/bench_livelist.qml")));
     std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
@@ -156,7 +141,7 @@ int main(int argc, char **argv)
     }
     if (!QTest::qWaitForWindowExposed(window.get()))
         return 1;
-    QObject *shell = window->findChild<QObject *>(QStringLiteral("shell"));
+    auto *shell = window->findChild<TestHomeShell *>(QStringLiteral("shell"));
     auto *page = window->findChild<QQuickItem *>(QStringLiteral("page"));
     auto *live = window->findChild<QQuickItem *>(QStringLiteral("screen"))->property("live").value<LiveTvScreenState *>();
     settle(500);
@@ -187,7 +172,7 @@ int main(int argc, char **argv)
         ticker.start();
         // The shell shows the page and hands it the library in one change.
         page->setVisible(true);
-        shell->setProperty("libraryValue", QVariant::fromValue(next));
+        shell->setLibraryValue(LibraryHandle{next});
         while (live->indexing() || live->result().index->library != next)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         const double listedMs = double(arrival.nsecsElapsed()) / 1e6;
