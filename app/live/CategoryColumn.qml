@@ -71,9 +71,7 @@ ColumnLayout {
             width: ListView.view.width
             height: 38
             // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-            // qmllint disable unqualified
-            live: column.live
-            // qmllint enable unqualified
+            live: column.live // qmllint disable unqualified
         }
     }
 }

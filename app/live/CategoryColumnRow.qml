@@ -77,10 +77,9 @@ FocusableCard {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 7
                 // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-                // qmllint disable unqualified
-                FlagBadge { code: entry.regionCode; width: 16; height: 11; radius: 2; anchors.verticalCenter: parent.verticalCenter }
+                FlagBadge { code: entry.regionCode; width: 16; height: 11; radius: 2; anchors.verticalCenter: parent.verticalCenter } // qmllint disable unqualified
                 Text {
-                    text: entry.regionCode
+                    text: entry.regionCode // qmllint disable unqualified
                     color: Theme.palette.accent
                     font.family: Theme.bodyFamily
                     font.pixelSize: 12
@@ -89,7 +88,7 @@ FocusableCard {
                 }
                 Text {
                     width: parent.width - 80
-                    text: entry.label
+                    text: entry.label // qmllint disable unqualified
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -103,11 +102,12 @@ FocusableCard {
     }
     Component {
         id: categoryLook
+        // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
         Item {
             AppIcon {
                 id: pinIcon
                 x: 8
-                visible: entry.pinned
+                visible: entry.pinned // qmllint disable unqualified
                 glyph: Icons.pin
                 size: 14
                 color: Theme.palette.accent
@@ -116,8 +116,10 @@ FocusableCard {
             FlagBadge {
                 id: flag
                 x: 8
+                // qmllint disable unqualified
                 visible: !entry.pinned && entry.kind === "category" && entry.regionCode !== ""
                 code: visible ? entry.regionCode : ""
+                // qmllint enable unqualified
                 width: 17
                 height: 12
                 radius: 2
@@ -129,20 +131,21 @@ FocusableCard {
                 anchors.right: countText.left
                 anchors.rightMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
-                text: entry.label
+                text: entry.label // qmllint disable unqualified
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                color: entry.selected ? Theme.palette.accent : Theme.palette.text
+                color: entry.selected ? Theme.palette.accent : Theme.palette.text // qmllint disable unqualified
                 font.family: Theme.bodyFamily
                 font.pixelSize: 13
-                font.weight: entry.selected ? Font.Bold : Font.Medium
+                font.weight: entry.selected ? Font.Bold : Font.Medium // qmllint disable unqualified
             }
             Text {
                 id: countText
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
+                // qmllint disable unqualified
                 text: entry.count
                 color: entry.selected ? Theme.palette.accent : Theme.palette.textMuted
                 // qmllint enable unqualified

@@ -99,9 +99,7 @@ PickerPopup {
                         height: 26
                         radius: 13
                         // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-                        // qmllint disable unqualified
-                        onActivated: picker.live.deleteCustomFilter(chip.modelData.id)
-                        // qmllint enable unqualified
+                        onActivated: picker.live.deleteCustomFilter(chip.modelData.id) // qmllint disable unqualified
                         AppIcon {
                             anchors.centerIn: parent
                             glyph: Icons.cancel
@@ -134,12 +132,13 @@ PickerPopup {
                 objectName: "allCategories"
                 width: ListView.view.width
                 // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-                // qmllint disable unqualified
-                dense: !picker.compact
+                dense: !picker.compact // qmllint disable unqualified
                 title: "All Live Categories"
                 strong: true
+                // qmllint disable unqualified
                 current: picker.live.categoryFilter === "ALL" && !picker.customApplies
                 onActivated: picker.pickAll()
+                // qmllint enable unqualified
             }
             delegate: PickerRow {
                 required property string fullName
@@ -149,8 +148,7 @@ PickerPopup {
                 required current
                 objectName: "categoryRow_" + fullName
                 width: ListView.view.width
-                dense: !picker.compact
-                // qmllint enable unqualified
+                dense: !picker.compact // qmllint disable unqualified
                 showFlag: regionCode !== ""
                 flagCode: regionCode
                 flagWidth: 20

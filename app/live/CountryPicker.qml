@@ -51,8 +51,7 @@ PickerPopup {
                 objectName: "country_" + modelData.code
                 width: ListView.view.width
                 // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-                // qmllint disable unqualified
-                dense: !picker.compact
+                dense: !picker.compact // qmllint disable unqualified
                 showFlag: true
                 flagCode: modelData.code
                 title: modelData.name
@@ -60,8 +59,7 @@ PickerPopup {
                 strong: modelData.code === "ALL"
                 current: modelData.code !== "ALL" && modelData.current
                 checked: modelData.code === "ALL" && modelData.current
-                onActivated: picker.choose(modelData.code)
-                // qmllint enable unqualified
+                onActivated: picker.choose(modelData.code) // qmllint disable unqualified
             }
         }
     }

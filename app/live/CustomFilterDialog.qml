@@ -93,9 +93,7 @@ PickerPopup {
                     height: 40
                     radius: 8
                     // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-                    // qmllint disable unqualified
-                    onActivated: categories.toggle(tickRow.fullName)
-                    // qmllint enable unqualified
+                    onActivated: categories.toggle(tickRow.fullName) // qmllint disable unqualified
                     AppIcon {
                         id: tick
                         x: 8

@@ -128,20 +128,20 @@ AppPopup {
                 height: programme.implicitHeight
                 // Only so that keys can move through the list: a tap does nothing.
                 // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-                // qmllint disable unqualified
-                hasAction: !sheet.pageVariant
+                hasAction: !sheet.pageVariant // qmllint disable unqualified
                 radius: 8
                 ProgrammeRow {
                     id: programme
                     width: parent.width
+                    // qmllint disable unqualified
                     timeRange: modelData.timeRange
                     title: modelData.title
                     description: modelData.description
                     running: modelData.running
+                    // qmllint enable unqualified
                 }
                 Rectangle {
-                    visible: index > 0
-                // qmllint enable unqualified
+                    visible: index > 0 // qmllint disable unqualified
                     width: parent.width
                     height: 1
                     color: Theme.palette.border

@@ -25,12 +25,10 @@ FocusScope {
         delegate: LiveChannelRow {
             width: ListView.view.width
             // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-            // qmllint disable unqualified
-            height: list.rowHeight
+            height: list.rowHeight // qmllint disable unqualified
             onTapped: (index) => list.live.selectChannel(index)
             onFavouriteTapped: (index) => list.live.toggleFavouriteAt(index)
-            onActiveFocusChanged: if (activeFocus) view.currentIndex = index
-            // qmllint enable unqualified
+            onActiveFocusChanged: if (activeFocus) view.currentIndex = index // qmllint disable unqualified
         }
 
         // A new list starts at its top.

@@ -77,9 +77,7 @@ FocusScope {
             implicitHeight: 34
             radius: 17
             // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-            // qmllint disable unqualified
-            onActivated: page.showQuickSwitch()
-            // qmllint enable unqualified
+            onActivated: page.showQuickSwitch() // qmllint disable unqualified
             Rectangle {
                 anchors.fill: parent
                 radius: 17

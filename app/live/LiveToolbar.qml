@@ -42,35 +42,39 @@ Item {
                 label: toolbar.live.regionLabel
                 active: toolbar.live.regionFilter !== "ALL"
                 onActivated: toolbar.countryPickerRequested()
+                // qmllint enable unqualified
             }
             FilterPill {
                 objectName: "categoryPill"
                 // Beside the category column too while custom filters exist: their chips live in
                 // the category picker only.
-                visible: !toolbar.withColumn || toolbar.live.customFilterChips.length > 0
+                visible: !toolbar.withColumn || toolbar.live.customFilterChips.length > 0 // qmllint disable unqualified
                 anchors.verticalCenter: parent.verticalCenter
                 glyph: Icons.category
+                // qmllint disable unqualified
                 label: toolbar.live.categoryLabel
                 active: toolbar.live.categoryActive
                 onActivated: toolbar.categoryPickerRequested()
+                // qmllint enable unqualified
             }
             FilterPill {
                 objectName: "qualityPill"
                 anchors.verticalCenter: parent.verticalCenter
                 glyph: Icons.quality
+                // qmllint disable unqualified
                 label: toolbar.live.qualityLabel
                 active: toolbar.live.qualityFilter !== "ALL"
                 onActivated: toolbar.qualityPickerRequested()
+                // qmllint enable unqualified
             }
             AppButton {
                 objectName: "resetButton"
-                visible: toolbar.live.hasActiveFilter
+                visible: toolbar.live.hasActiveFilter // qmllint disable unqualified
                 implicitHeight: 32
                 anchors.verticalCenter: parent.verticalCenter
                 kind: "text"
                 text: "Reset"
-                onActivated: toolbar.resetRequested()
-                // qmllint enable unqualified
+                onActivated: toolbar.resetRequested() // qmllint disable unqualified
             }
         }
     }

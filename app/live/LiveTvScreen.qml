@@ -50,9 +50,7 @@ FocusScope {
     Component { id: countryPicker; CountryPicker {} }
     Component { id: qualityPicker; QualityPicker {} }
     // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-    // qmllint disable unqualified
-    Component { id: categoryPicker; CategoryPicker { onNewFilterRequested: screen.showCustomFilterDialog() } }
-    // qmllint enable unqualified
+    Component { id: categoryPicker; CategoryPicker { onNewFilterRequested: screen.showCustomFilterDialog() } } // qmllint disable unqualified
     Component { id: customFilterDialog; CustomFilterDialog {} }
     Component { id: guideSheet; GuideSheet {} }
     Component { id: channelPage; LiveChannelView {} }
@@ -250,11 +248,13 @@ FocusScope {
                 isFavourite: live.selectedIsFavourite
                 preferHls: screen.shell ? screen.shell.preferHls === true : false
                 autoPlay: screen.active && !screen.channelPageUp
+                // qmllint enable unqualified
                 standalone: false
                 hasPrevious: true
                 hasNext: true
-                showsFavourite: live.selectedChannel !== undefined && live.selectedChannel !== null
+                showsFavourite: live.selectedChannel !== undefined && live.selectedChannel !== null // qmllint disable unqualified
                 showsGuide: true
+                // qmllint disable unqualified
                 onFavouriteToggleRequested: live.toggleSelectedFavourite()
                 onPreviousRequested: live.stepChannel(-1)
                 onNextRequested: live.stepChannel(1)

@@ -21,20 +21,21 @@ Item {
         id: column
         width: parent.width
 
-        // Qt 6.4's linter does not see the file's ids from inside a delegate; they resolve here.
-        // qmllint disable unqualified
 
         Repeater {
             model: 2
             LiveChannelRow {
-                width: column.width
+                // Qt 6.4's linter does not see the file's ids from inside a delegate; they resolve here.
+                width: column.width // qmllint disable unqualified
                 height: 64
-                title: warmUp.letters
+                title: warmUp.letters // qmllint disable unqualified
                 quality: "FHD 4K 8K UHD HD SD"
-                groupLabel: warmUp.letters
+                groupLabel: warmUp.letters // qmllint disable unqualified
                 logoUrl: ""
+                // qmllint disable unqualified
                 regionCode: warmUp.flagCodes.length > 0 ? warmUp.flagCodes[0] : "INT"
                 programmeTitle: warmUp.letters
+                // qmllint enable unqualified
                 programmeProgress: 0.5
                 hasProgramme: index === 1
                 selected: index === 1
@@ -52,13 +53,15 @@ Item {
             ]
             CategoryColumnRow {
                 required property var modelData
-                width: column.width
+                width: column.width // qmllint disable unqualified
                 height: 38
-                live: warmUp.live
+                live: warmUp.live // qmllint disable unqualified
                 kind: modelData.kind
+                // qmllint disable unqualified
                 label: warmUp.letters
                 fullName: warmUp.letters
                 regionCode: warmUp.flagCodes.length > 0 ? warmUp.flagCodes[0] : "INT"
+                // qmllint enable unqualified
                 count: 1234567890
                 selected: modelData.selected
                 pinned: modelData.pinned
@@ -77,6 +80,5 @@ Item {
                 FlagBadge { required property string modelData; code: modelData; width: 26; height: 18; radius: 3 }
             }
         }
-        // qmllint enable unqualified
     }
 }

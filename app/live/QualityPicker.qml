@@ -24,9 +24,7 @@ PickerPopup {
                 objectName: "quality_" + modelData.value
                 width: parent.width
                 // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-                // qmllint disable unqualified
-                dense: !picker.compact
-                // qmllint enable unqualified
+                dense: !picker.compact // qmllint disable unqualified
                 title: modelData.label
                 current: modelData.current
                 checked: modelData.current

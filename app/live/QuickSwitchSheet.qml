@@ -116,9 +116,7 @@ AppPopup {
                 height: 58
                 radius: 12
                 // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-                // qmllint disable unqualified
-                onActivated: sheet.choose(row.index)
-                // qmllint enable unqualified
+                onActivated: sheet.choose(row.index) // qmllint disable unqualified
                 Rectangle {
                     anchors.fill: parent
                     radius: row.radius

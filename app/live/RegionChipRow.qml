@@ -28,17 +28,19 @@ ListView {
         // qmllint disable unqualified
         readonly property bool isMore: index === chips.options.length + 1
         readonly property var option: isAll || isMore ? null : chips.options[index - 1]
+        // qmllint enable unqualified
         objectName: isAll ? "regionAll" : (isMore ? "regionMore" : "region_" + option.code)
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-        label: isAll ? "All" : (isMore ? "All " + chips.live.regionCount + " Countries" : option.name)
+        label: isAll ? "All" : (isMore ? "All " + chips.live.regionCount + " Countries" : option.name) // qmllint disable unqualified
         glyph: isAll ? Icons.globe : (isMore ? Icons.search : "")
         flagCode: option ? option.code : ""
+        // qmllint disable unqualified
         solid: isAll && chips.live.regionFilter === "ALL"
         chosen: option !== null && chips.live.regionFilter === option.code
+        // qmllint enable unqualified
         onActivated: {
             if (isAll)
-                chips.live.pickAllRegions()
-        // qmllint enable unqualified
+                chips.live.pickAllRegions() // qmllint disable unqualified
             else if (isMore)
                 chips.countryPickerRequested()
             else

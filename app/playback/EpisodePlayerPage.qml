@@ -53,8 +53,6 @@ FocusScope {
         onNextRequested: playerState.next()
     }
 
-    // Qt 6.4's linter does not see outer ids inside a Component.
-    // qmllint disable unqualified
     Component {
         id: versionChip
         FocusableCard {
@@ -62,7 +60,8 @@ FocusScope {
             radius: 10
             implicitWidth: chipRow.implicitWidth + 20
             implicitHeight: 32
-            onActivated: sheet.open()
+            // Qt 6.4's linter does not see outer ids inside a Component.
+            onActivated: sheet.open() // qmllint disable unqualified
             Rectangle {
                 anchors.fill: parent
                 radius: 10
@@ -72,9 +71,9 @@ FocusScope {
                     id: chipRow
                     anchors.centerIn: parent
                     spacing: 6
-                    FlagBadge { code: playerState.chipLanguage; width: 16; height: 11; anchors.verticalCenter: parent.verticalCenter }
+                    FlagBadge { code: playerState.chipLanguage; width: 16; height: 11; anchors.verticalCenter: parent.verticalCenter } // qmllint disable unqualified
                     Text {
-                        text: playerState.chipSubtitle
+                        text: playerState.chipSubtitle // qmllint disable unqualified
                         color: "white"; font.bold: true; font.pixelSize: 12
                         textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
@@ -84,7 +83,6 @@ FocusScope {
             }
         }
     }
-    // qmllint enable unqualified
 
     VersionSheet {
         id: sheet

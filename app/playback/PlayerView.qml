@@ -91,14 +91,14 @@ PlayerViewBase {
             anchors.fill: parent
             active: !playerState.fullscreenUp
             focus: true
-            // Qt 6.4's linter does not see outer ids inside a Component.
-            // qmllint disable unqualified
             sourceComponent: PlayerUi {
+                // Qt 6.4's linter does not see outer ids inside a Component.
+                // qmllint disable unqualified
                 viewState: playerState
                 view: playerView
                 fullLayout: playerView.standalone
+                // qmllint enable unqualified
             }
-            // qmllint enable unqualified
         }
     }
 }

@@ -78,16 +78,14 @@ AppPopup {
                 Repeater {
                     id: audioChips
                     model: sheet.audio
-                    // Qt 6.4's linter does not see outer ids inside a Component.
-                    // qmllint disable unqualified
                     delegate: Choice {
                         required property var modelData
                         objectName: "audioChoice"
                         label: modelData.label
                         selected: modelData.selected
-                        onActivated: { sheet.viewState.selectAudioTrack(modelData.id); sheet.close() }
+                        // Qt 6.4's linter does not see outer ids inside a Component.
+                        onActivated: { sheet.viewState.selectAudioTrack(modelData.id); sheet.close() } // qmllint disable unqualified
                     }
-                    // qmllint enable unqualified
                 }
             }
             Text {
@@ -102,16 +100,14 @@ AppPopup {
                 Repeater {
                     id: subtitleChips
                     model: sheet.subtitles
-                    // Qt 6.4's linter does not see outer ids inside a Component.
-                    // qmllint disable unqualified
                     delegate: Choice {
                         required property var modelData
                         objectName: "subtitleChoice"
                         label: modelData.label
                         selected: modelData.selected
-                        onActivated: { sheet.viewState.selectSubtitleTrack(modelData.id); sheet.close() }
+                        // Qt 6.4's linter does not see outer ids inside a Component.
+                        onActivated: { sheet.viewState.selectSubtitleTrack(modelData.id); sheet.close() } // qmllint disable unqualified
                     }
-                    // qmllint enable unqualified
                 }
             }
             Text {

@@ -41,19 +41,18 @@ AppPopup {
                 property Item selectedItem: null
                 Repeater {
                     model: sheet.playerState.versionRows
-                    // Qt 6.4's linter does not see outer ids inside a Component.
-                    // qmllint disable unqualified
                     delegate: FocusableCard {
                         id: row
                         required property var modelData
                         required property int index
                         objectName: "versionRow" + row.index
-                        width: rows.width
+                        // Qt 6.4's linter does not see outer ids inside a Component.
+                        width: rows.width // qmllint disable unqualified
                         implicitHeight: 58
                         radius: 12
                         Component.onCompleted: if (row.modelData.selected) rows.selectedItem = row
                         onActivated: {
-                            sheet.close()
+                            sheet.close() // qmllint disable unqualified
                             sheet.playerState.pickVersion(row.index)
                         }
                         Rectangle {
@@ -91,7 +90,6 @@ AppPopup {
                             }
                         }
                     }
-                    // qmllint enable unqualified
                 }
             }
         }

@@ -293,13 +293,13 @@ Rectangle {
             anchors.fill: parent
             active: !layout.shell.loading && layout.shell.hasLoadError
             visible: active
-            // Qt 6.4's linter does not see outer ids inside a Component.
-            // qmllint disable unqualified
             sourceComponent: LoadErrorView {
+                // Qt 6.4's linter does not see outer ids inside a Component.
+                // qmllint disable unqualified
                 message: layout.shell.loadError
                 onRetry: layout.shell.reloadLibrary()
+                // qmllint enable unqualified
             }
-            // qmllint enable unqualified
         }
 
         // The pages stack: only the current page shows; all three keep their state.

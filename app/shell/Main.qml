@@ -39,21 +39,19 @@ Rectangle {
         // The loaded screen comes as a QObject: only the home shell has compact.
         bottomMargin: screen.item && screen.item.compact ? 80 : 24 // qmllint disable type
     }
-    // Qt 6.4's linter does not see outer ids inside a Component.
-    // qmllint disable unqualified
     Component {
         id: homeScreen
         HomeShell {
             focus: true
-            rootState: root.rootState
+            // Qt 6.4's linter does not see outer ids inside a Component.
+            rootState: root.rootState // qmllint disable unqualified
         }
     }
     Component {
         id: firstRunScreen
         FirstRunScreen {
             focus: true
-            rootState: root.rootState
+            rootState: root.rootState // qmllint disable unqualified
         }
     }
-    // qmllint enable unqualified
 }

@@ -69,20 +69,18 @@ AppPopup {
                 topPadding: 6
                 bottomPadding: 6
 
-                // Qt 6.4's linter does not see outer ids inside a delegate.
-                // qmllint disable unqualified
                 Repeater {
                     model: dialog.dialogState ? dialog.dialogState.rows : []
                     InfoRow {
                         required property var modelData
                         objectName: "infoRow" + modelData.label
-                        width: facts.width
+                        // Qt 6.4's linter does not see outer ids inside a delegate.
+                        width: facts.width // qmllint disable unqualified
                         label: modelData.label
                         value: modelData.value
                         emphasised: modelData.emphasised
                     }
                 }
-                // qmllint enable unqualified
                 Item { width: 1; height: 10 }
                 SwitchRow {
                     id: preferHls

@@ -222,27 +222,28 @@ Item {
                 keyNavigationEnabled: false
                 header: Item {
                     // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-                    // qmllint disable unqualified
-                    width: grid.width
+                    width: grid.width // qmllint disable unqualified
                     height: 52
                     Text {
                         y: 18
-                        text: controller.resultsHeading
+                        text: controller.resultsHeading // qmllint disable unqualified
                         color: Theme.palette.text; font.bold: true; font.pixelSize: 16
                         textFormat: Text.PlainText
                     }
                 }
                 footer: Item {
+                    // qmllint disable unqualified
                     width: grid.width - 2 * page.inset
                     height: controller.canLoadMore ? 80 : 24
+                    // qmllint enable unqualified
                     AccentButton {
                         objectName: "loadMore"
                         anchors.centerIn: parent
-                        visible: controller.canLoadMore && !controller.loadingMore
+                        visible: controller.canLoadMore && !controller.loadingMore // qmllint disable unqualified
                         text: "Load More Results"
-                        onActivated: controller.loadMoreResults()
+                        onActivated: controller.loadMoreResults() // qmllint disable unqualified
                     }
-                    VodSpinner { anchors.centerIn: parent; visible: controller.loadingMore }
+                    VodSpinner { anchors.centerIn: parent; visible: controller.loadingMore } // qmllint disable unqualified
                 }
                 delegate: Item {
                     id: cell
@@ -254,16 +255,19 @@ Item {
                     required property string kindBadge
                     required property bool isMovie
                     required property bool inLibrary
+                    // qmllint disable unqualified
                     width: grid.cellWidth
                     height: grid.cellHeight
+                    // qmllint enable unqualified
                     PosterCard {
+                        // qmllint disable unqualified
                         width: grid.cellW
                         height: grid.cellW / 0.56
+                        // qmllint enable unqualified
                         title: cell.title; subtitle: cell.subtitle; posterUrl: cell.posterUrl
                         ratingText: cell.ratingText; kindBadge: cell.kindBadge
                         isMovie: cell.isMovie; inLibrary: cell.inLibrary
-                        onActivated: controller.openItem(controller.results, cell.index)
-                    // qmllint enable unqualified
+                        onActivated: controller.openItem(controller.results, cell.index) // qmllint disable unqualified
                     }
                 }
             }

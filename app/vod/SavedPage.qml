@@ -93,32 +93,33 @@ Item {
             required property string group
             required property string regionCode
             // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-            // qmllint disable unqualified
-            width: list.width
+            width: list.width // qmllint disable unqualified
             sourceComponent: rowLoader.kind === "heading" ? headingRow : entryRow
             Component {
                 id: headingRow
                 Text {
                     topPadding: 10
-                    text: rowLoader.heading
+                    text: rowLoader.heading // qmllint disable unqualified
                     color: Theme.palette.textMuted; font.bold: true; font.pixelSize: 13
                 }
             }
             Component {
                 id: entryRow
                 FocusableCard {
-                    objectName: "savedRow" + rowLoader.index
+                    objectName: "savedRow" + rowLoader.index // qmllint disable unqualified
                     implicitHeight: 60
                     radius: 12
-                    onActivated: saved.openSavedItem(rowLoader.index)
+                    onActivated: saved.openSavedItem(rowLoader.index) // qmllint disable unqualified
                     Rectangle {
                         anchors.fill: parent; radius: 12
                         color: Theme.palette.surface; border.color: Theme.palette.border
-                        FlagBadge { id: flag; x: 14; anchors.verticalCenter: parent.verticalCenter; code: rowLoader.regionCode; width: 24; height: 16 }
+                        FlagBadge { id: flag; x: 14; anchors.verticalCenter: parent.verticalCenter; code: rowLoader.regionCode; width: 24; height: 16 } // qmllint disable unqualified
                         Column {
                             anchors { left: flag.right; leftMargin: 12; right: removeButton.left; rightMargin: 8; verticalCenter: parent.verticalCenter }
+                            // qmllint disable unqualified
                             Text { width: parent.width; text: rowLoader.title; color: Theme.palette.text; font.bold: true; font.pixelSize: 14; elide: Text.ElideRight; maximumLineCount: 1; textFormat: Text.PlainText }
                             Text { width: parent.width; text: rowLoader.group; color: Theme.palette.textMuted; font.pixelSize: 12; elide: Text.ElideRight; maximumLineCount: 1; textFormat: Text.PlainText }
+                            // qmllint enable unqualified
                         }
                         // Reached with the pointer only: keyboard focus goes from row to row.
                         Item {
@@ -127,8 +128,7 @@ Item {
                             width: 36; height: 36
                             AppIcon { anchors.centerIn: parent; glyph: Icons.heart; size: 22; color: Theme.brand }
                             ToolTipArea { text: "Remove from Saved" }
-                            TapHandler { onTapped: saved.removeSavedItem(rowLoader.index) }
-            // qmllint enable unqualified
+                            TapHandler { onTapped: saved.removeSavedItem(rowLoader.index) } // qmllint disable unqualified
                         }
                     }
                 }

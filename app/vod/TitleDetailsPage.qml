@@ -254,9 +254,7 @@ FocusScope {
                                 solidFill: selected
                                 implicitWidth: seasonText.implicitWidth + 28; implicitHeight: 38
                                 // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-                                // qmllint disable unqualified
-                                onActivated: details.selectSeason(modelData.number)
-                                // qmllint enable unqualified
+                                onActivated: details.selectSeason(modelData.number) // qmllint disable unqualified
                                 Rectangle {
                                     anchors.fill: parent; radius: 10
                                     color: seasonChip.selected ? Theme.brand : Theme.palette.surface
@@ -327,13 +325,13 @@ FocusScope {
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 66; height: 66; radius: 33; color: Theme.palette.surfaceAlt
                             // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-                            // qmllint disable unqualified
-                            RemoteImage { id: face; anchors.fill: parent; url: modelData.profileUrl; radius: 33 }
+                            RemoteImage { id: face; anchors.fill: parent; url: modelData.profileUrl; radius: 33 } // qmllint disable unqualified
                             AppIcon { anchors.centerIn: parent; visible: !face.ready; glyph: "\ue7fd"; size: 30 }
                         }
+                        // qmllint disable unqualified
                         Text { width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.name; color: Theme.palette.text; font.bold: true; font.pixelSize: 12; elide: Text.ElideRight; textFormat: Text.PlainText }
                         Text { visible: modelData.character !== ""; width: parent.width; horizontalAlignment: Text.AlignHCenter; text: modelData.character; color: Theme.palette.textMuted; font.pixelSize: 11; elide: Text.ElideRight; textFormat: Text.PlainText }
-                            // qmllint enable unqualified
+                        // qmllint enable unqualified
                     }
                 }
             }
@@ -362,8 +360,7 @@ FocusScope {
                         required isMovie
                         width: 136; height: 248
                         // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
-                        // qmllint disable unqualified
-                        onActivated: details.openSimilar(index)
+                        onActivated: details.openSimilar(index) // qmllint disable unqualified
                     }
                 }
             }
@@ -373,30 +370,31 @@ FocusScope {
 
     Component {
         id: factsAndActions
+        // Qt 6.4's linter does not see outer ids and model roles inside a delegate or Component.
         Column {
             spacing: 14
             Flow {
-                visible: page.wide && page.header.genres.length > 0
+                visible: page.wide && page.header.genres.length > 0 // qmllint disable unqualified
                 width: parent.width
                 spacing: 6
                 Repeater {
-                    model: page.header.genres
+                    model: page.header.genres // qmllint disable unqualified
                     delegate: Rectangle {
                         required property string modelData
                         width: genreText.implicitWidth + 14; height: 24; radius: 12
                         color: "transparent"; border.color: Theme.palette.border
-                        Text { id: genreText; anchors.centerIn: parent; text: modelData; color: Theme.palette.textMuted; font.pixelSize: 12; textFormat: Text.PlainText }
+                        Text { id: genreText; anchors.centerIn: parent; text: modelData; color: Theme.palette.textMuted; font.pixelSize: 12; textFormat: Text.PlainText } // qmllint disable unqualified
                     }
                 }
             }
             Text {
-                visible: page.wide && page.header.overview !== ""
+                visible: page.wide && page.header.overview !== "" // qmllint disable unqualified
                 width: Math.min(760, parent.width)
-                text: page.header.overview
+                text: page.header.overview // qmllint disable unqualified
                 color: Theme.palette.textMuted
-                font.pixelSize: page.shortMode ? 13 : 14
+                font.pixelSize: page.shortMode ? 13 : 14 // qmllint disable unqualified
                 lineHeight: 1.5
-                maximumLineCount: page.shortMode ? 3 : 100
+                maximumLineCount: page.shortMode ? 3 : 100 // qmllint disable unqualified
                 wrapMode: Text.Wrap; elide: Text.ElideRight
                 textFormat: Text.PlainText
             }
@@ -405,25 +403,25 @@ FocusScope {
                 spacing: 10
                 FocusableCard {
                     objectName: "playPrimary"
-                    visible: details.hasPlayTarget
+                    visible: details.hasPlayTarget // qmllint disable unqualified
                     autofocus: true
                     radius: 11
                     solidFill: true
                     implicitWidth: playRow.implicitWidth + 32; implicitHeight: 44
-                    onActivated: details.playPrimary()
+                    onActivated: details.playPrimary() // qmllint disable unqualified
                     onVisibleChanged: if (visible) forceActiveFocus()
                     Rectangle {
                         anchors.fill: parent; radius: 11; color: Theme.brand
                         Row {
                             id: playRow; anchors.centerIn: parent; spacing: 8
                             AppIcon { glyph: "\ue037"; size: 22; color: "white"; anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: details.primaryButtonLabel; color: "white"; font.bold: true; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText }
+                            Text { text: details.primaryButtonLabel; color: "white"; font.bold: true; font.pixelSize: 14; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText } // qmllint disable unqualified
                         }
                     }
                 }
                 Rectangle {
                     objectName: "loadingEpisodes"
-                    visible: details.showLoadingEpisodes
+                    visible: details.showLoadingEpisodes // qmllint disable unqualified
                     width: loadingRow.implicitWidth + 28; height: 44; radius: 11
                     color: Qt.rgba(0.882, 0.114, 0.282, 0.8)
                     Row {
@@ -434,10 +432,10 @@ FocusScope {
                 }
                 FocusableCard {
                     objectName: "episodesButton"
-                    visible: details.showEpisodes && page.header.isTv
+                    visible: details.showEpisodes && page.header.isTv // qmllint disable unqualified
                     radius: 11
                     implicitWidth: episodesRow.implicitWidth + 28; implicitHeight: 44
-                    onActivated: page.scrollToEpisodes()
+                    onActivated: page.scrollToEpisodes() // qmllint disable unqualified
                     Rectangle {
                         anchors.fill: parent; radius: 11; color: Theme.palette.surface; border.color: Theme.palette.borderStrong
                         Row {
@@ -449,11 +447,13 @@ FocusScope {
                 }
                 FocusableCard {
                     objectName: "watchTrailer"
+                    // qmllint disable unqualified
                     visible: page.header.hasTrailer
                     autofocus: !details.hasPlayTarget
+                    // qmllint enable unqualified
                     radius: 11
                     implicitWidth: trailerRow.implicitWidth + 28; implicitHeight: 44
-                    onActivated: details.openTrailer()
+                    onActivated: details.openTrailer() // qmllint disable unqualified
                     Rectangle {
                         anchors.fill: parent; radius: 11; color: Theme.palette.surface; border.color: Theme.palette.borderStrong
                         Row {
@@ -465,28 +465,28 @@ FocusScope {
                 }
             }
             Column {
-                visible: details.severalVersions
+                visible: details.severalVersions // qmllint disable unqualified
                 width: parent.width
                 spacing: 8
                 Row {
                     spacing: 6
                     AppIcon { glyph: "\ue8f4"; size: 16; anchors.verticalCenter: parent.verticalCenter }
-                    Text { text: "Choose version (" + details.versions.length + ")"; color: Theme.palette.textMuted; font.pixelSize: 13; font.bold: true; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: "Choose version (" + details.versions.length + ")"; color: Theme.palette.textMuted; font.pixelSize: 13; font.bold: true; anchors.verticalCenter: parent.verticalCenter } // qmllint disable unqualified
                 }
                 Flow {
                     width: parent.width
                     spacing: 8
                     Repeater {
-                        model: details.versions
+                        model: details.versions // qmllint disable unqualified
                         delegate: FocusableCard {
                             id: versionTile
                             required property var modelData
                             required property int index
-                            readonly property bool selected: index === details.selectedVersion
+                            readonly property bool selected: index === details.selectedVersion // qmllint disable unqualified
                             objectName: "versionTile" + index
                             radius: 10
                             implicitWidth: tileRow.implicitWidth + 24; implicitHeight: 38
-                            onActivated: details.selectVersion(index)
+                            onActivated: details.selectVersion(index) // qmllint disable unqualified
                             Rectangle {
                                 anchors.fill: parent; radius: 10
                                 color: versionTile.selected ? Qt.rgba(0.882, 0.114, 0.282, 0.14) : Theme.palette.surface
@@ -494,10 +494,12 @@ FocusScope {
                                 Behavior on color { ColorAnimation { duration: 140 } }
                                 Row {
                                     id: tileRow; anchors.centerIn: parent; spacing: 6
+                                    // qmllint disable unqualified
                                     FlagBadge { code: modelData.language; width: 17; height: 12; anchors.verticalCenter: parent.verticalCenter }
                                     Text { text: modelData.subtitle; color: versionTile.selected ? Theme.brand : Theme.palette.text; font.bold: true; font.pixelSize: 13; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText }
                                     Text { visible: modelData.tag !== ""; text: "(" + modelData.tag + ")"; color: Theme.palette.textMuted; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText }
                                     Text { visible: modelData.episodesText !== ""; text: modelData.episodesText; color: Theme.palette.textMuted; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
+                                    // qmllint enable unqualified
                                     AppIcon { visible: versionTile.selected; glyph: "\ue86c"; size: 16; color: Theme.brand; anchors.verticalCenter: parent.verticalCenter }
                                 }
                             }
@@ -506,24 +508,23 @@ FocusScope {
                 }
             }
             Flow {
-                visible: !page.wide && page.header.genres.length > 0
+                visible: !page.wide && page.header.genres.length > 0 // qmllint disable unqualified
                 width: parent.width
                 spacing: 6
                 Repeater {
-                    model: page.wide ? [] : page.header.genres
+                    model: page.wide ? [] : page.header.genres // qmllint disable unqualified
                     delegate: Rectangle {
                         required property string modelData
                         width: genreText2.implicitWidth + 14; height: 24; radius: 12
                         color: "transparent"; border.color: Theme.palette.border
-                        Text { id: genreText2; anchors.centerIn: parent; text: modelData; color: Theme.palette.textMuted; font.pixelSize: 12; textFormat: Text.PlainText }
+                        Text { id: genreText2; anchors.centerIn: parent; text: modelData; color: Theme.palette.textMuted; font.pixelSize: 12; textFormat: Text.PlainText } // qmllint disable unqualified
                     }
                 }
             }
             Text {
-                visible: !page.wide && page.header.overview !== ""
+                visible: !page.wide && page.header.overview !== "" // qmllint disable unqualified
                 width: parent.width
-                text: page.header.overview
-                        // qmllint enable unqualified
+                text: page.header.overview // qmllint disable unqualified
                 color: Theme.palette.textMuted
                 font.pixelSize: 14
                 lineHeight: 1.55

@@ -42,12 +42,4 @@ struct EpisodeListModelForeign {
     QML_ANONYMOUS
 };
 
-// Qt 6.4 gives the QML tools no description of QAbstractItemModel, the models' base: without it
-// the linter resolves none of them.
-struct VodItemModelBaseForeign {
-    Q_GADGET
-    QML_FOREIGN(QAbstractItemModel)
-    QML_ANONYMOUS
-};
-
 } // namespace zelvani

@@ -83,6 +83,46 @@ double contrast(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// Every contentY a Flickable takes as it moves (its content item moves the other way, and that
+// item's signal is public API).
+struct ScrollLog {
+    explicit ScrollLog(QQuickItem *flickable) : flickable(flickable)
+    {
+        connection = QObject::connect(flickable->property("contentItem").value<QQuickItem *>(), &QQuickItem::yChanged,
+                                      [this] { values.append(this->flickable->property("contentY").toReal()); });
+    }
+    ~ScrollLog() { QObject::disconnect(connection); }
+    ScrollLog(const ScrollLog &) = delete;
+    ScrollLog &operator=(const ScrollLog &) = delete;
+    std::string describe() const
+    {
+        QStringList text;
+        for (const qreal v : values)
+            text << QString::number(v, 'f', 1);
+        return text.join(QLatin1String(" ")).toStdString();
+    }
+
+    QQuickItem *flickable;
+    QList<qreal> values;
+    QMetaObject::Connection connection;
+};
+
+// No step of `values` goes back on an earlier one.
+bool isMonotonic(const QList<qreal> &values)
+{
+    int direction = 0;
+    for (qsizetype i = 1; i < values.size(); ++i) {
+        const qreal delta = values.at(i) - values.at(i - 1);
+        if (std::abs(delta) < 0.01)
+            continue;
+        const int now = delta > 0 ? 1 : -1;
+        if (direction != 0 && now != direction)
+            return false;
+        direction = now;
+    }
+    return true;
+}
+
 } // namespace
 
 // A text field is measured by its own box, not by its cursor: the arrows enter it from
@@ -283,22 +323,44 @@ TEST(FocusFaults, DownFromBackReachesPlay)
 // In the settings dialog Down and Up reach every row and button in order.
 TEST(FocusFaults, SettingsDialogDownAndUpGoInOrder)
 {
-    WalkApp app;
-    ASSERT_TRUE(app.start(1366, 820));
-    ASSERT_TRUE(app.press(QStringLiteral("railSettings")));
-    ASSERT_TRUE(waitUntil([&] { return popupOpen(object(app, "settingsDialog")); }));
-    const std::vector<std::string> order = {"switchPreferHls", "switchHideOffline", "switchHideAdult", "settingsCheckUpdates",
-                               "settingsReload", "settingsDone"};
-    ASSERT_EQ(focusedName(app), order.front());
-    for (size_t i = 1; i < order.size(); ++i) {
+    // In a short window the switches stand in a scrolled list, at its least height. Finding the
+    // next control must not scroll that list to each control on the way: it moves one way only,
+    // to the control chosen (it used to jump past it to the last switch and come back).
+    const struct {
+        int width;
+        int height;
+        const char *settings;
+        bool scrolls;
+    } sizes[] = {{1366, 820, "railSettings", false}, {700, 260, "headerSettings", true}};
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        WalkApp app;
+        ASSERT_TRUE(app.start(size.width, size.height));
+        ASSERT_TRUE(app.press(QString::fromLatin1(size.settings)));
+        QObject *dialog = object(app, "settingsDialog");
+        ASSERT_TRUE(waitUntil([&] { return popupOpen(dialog); }));
+        QQuickItem *list = findByType(popupItem(dialog), "QQuickFlickable");
+        ASSERT_TRUE(list);
+        app.settle(300);
+        EXPECT_EQ(list->height() < list->property("contentHeight").toReal(), size.scrolls);
+        ScrollLog contentY(list);
+        const auto step = [&](Qt::Key key, const std::string &expected) {
+            contentY.values = {list->property("contentY").toReal()};
+            app.key(key);
+            EXPECT_EQ(focusedName(app), expected);
+            app.settle(300); // the list's scroll to the focused row
+            EXPECT_TRUE(isMonotonic(contentY.values)) << (key == Qt::Key_Down ? "Down to " : "Up to ") << expected
+                                                      << ", contentY: " << contentY.describe();
+        };
+        const std::vector<std::string> order = {"switchPreferHls", "switchHideOffline", "switchHideAdult", "settingsCheckUpdates",
+                                                "settingsReload", "settingsDone"};
+        ASSERT_EQ(focusedName(app), order.front());
+        for (size_t i = 1; i < order.size(); ++i)
+            step(Qt::Key_Down, order.at(i));
         app.key(Qt::Key_Down);
-        EXPECT_EQ(focusedName(app), order.at(i));
-    }
-    app.key(Qt::Key_Down);
-    EXPECT_EQ(focusedName(app), order.back()) << "the last button ends the column";
-    for (int i = int(order.size()) - 2; i >= 0; --i) {
-        app.key(Qt::Key_Up);
-        EXPECT_EQ(focusedName(app), order.at(i));
+        EXPECT_EQ(focusedName(app), order.back()) << "the last button ends the column";
+        for (int i = int(order.size()) - 2; i >= 0; --i)
+            step(Qt::Key_Up, order.at(i));
     }
 }
 

@@ -17,6 +17,8 @@ FocusableCard {
         : (button.kind === "outlined" ? Theme.palette.text : Theme.brand)
 
     radius: button.kind === "icon" ? width / 2 : height / 2
+    // The card's ring colour, drawn here as the button's own outline.
+    solidFill: button.filled
     showFocusDecoration: false
     drawsOwnState: true
     implicitWidth: button.kind === "icon" ? 40 : row.implicitWidth + (button.kind === "text" ? 24 : 48)
@@ -28,8 +30,7 @@ FocusableCard {
         color: button.filled ? Theme.brand : "transparent"
         border.width: button.focused ? (button.filled || button.kind === "outlined" ? 2.2 : 2.0)
                                      : (button.kind === "outlined" ? 1.0 : 0)
-        border.color: !button.focused ? Theme.palette.borderStrong
-            : (button.filled ? (Theme.palette.isDark ? "#FFFFFF" : Theme.palette.text) : Theme.brand)
+        border.color: button.focused ? button.ringColor : Theme.palette.borderStrong
 
         Rectangle {
             objectName: "overlay"

@@ -112,6 +112,7 @@ Popup {
                     popup.close()
                 return
             }
+            // Only with Ctrl or Alt: the window takes plain Tab first (see ShortcutScope).
             if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
                 const backwards = event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier)
                 FocusNavigator.tabMove(scope, !backwards)

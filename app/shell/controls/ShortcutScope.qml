@@ -46,6 +46,8 @@ FocusScope {
             return
         }
         if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+            // Plain Tab and Shift+Tab never come here: the window takes them first (TabFilter in
+            // focusnavigator.cpp). With Ctrl or Alt it lets them through, as Qt's own traversal does.
             const backwards = event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier)
             // Kept inside the page or player layer that holds the focus.
             event.accepted = FocusNavigator.tabMove(scope, !backwards)

@@ -192,13 +192,17 @@ bool moveFocus(QQuickItem *from, FocusDirection direction)
 namespace {
 
 // A control of the chain that Tab may land on: one the user can see, or one that scrolling its
-// list brings into view.
-bool reachableByTab(QQuickItem *item)
+// list would bring into view. Only worked out: the control chosen in the end is scrolled to
+// alone (focusInView), so a search along the chain never moves the lists it passes.
+bool reachableByTab(const QQuickItem *item)
 {
-    if (!item->isEnabled())
-        return false;
-    const ItemShown state = shownState(item);
-    return state == ItemShown::Shown || (state == ItemShown::Clipped && revealItem(item));
+    return item->isEnabled() && canReveal(item);
+}
+
+void focusInView(QQuickItem *item, Qt::FocusReason reason)
+{
+    revealItem(item);
+    item->forceActiveFocus(reason);
 }
 
 } // namespace
@@ -228,7 +232,7 @@ bool moveTabFocus(QQuickItem *from, bool forward)
         return false;
     QQuickItem *next = nextInChainWithin(from, searchRoot(from, from->window()), forward);
     if (next)
-        next->forceActiveFocus(Qt::TabFocusReason);
+        focusInView(next, Qt::TabFocusReason);
     return next != nullptr;
 }
 
@@ -246,7 +250,7 @@ bool stepAlongChain(QQuickItem *from, bool forward)
     const qsizetype next = at < 0 ? (forward ? 0 : chain.size() - 1) : at + (forward ? 1 : -1);
     if (next < 0 || next >= chain.size())
         return false;
-    chain.at(next)->forceActiveFocus(Qt::TabFocusReason);
+    focusInView(chain.at(next), Qt::TabFocusReason);
     return true;
 }
 
@@ -359,7 +363,10 @@ bool FocusNavigator::step(QQuickItem *within, bool forward)
 
 QQuickItem *FocusNavigator::firstInChain(QQuickItem *within)
 {
-    return within && within->window() ? nextInChainWithin(within, within, true) : nullptr;
+    QQuickItem *first = within && within->window() ? nextInChainWithin(within, within, true) : nullptr;
+    if (first)
+        revealItem(first);
+    return first;
 }
 
 bool FocusNavigator::move(QQuickItem *within, int direction)

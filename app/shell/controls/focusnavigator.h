@@ -62,7 +62,8 @@ public:
     Q_INVOKABLE bool tabMove(QQuickItem *within, bool forward);
     // Down (forward) or Up along the tab chain from the window's focused item (stepAlongChain).
     Q_INVOKABLE bool step(QQuickItem *within, bool forward);
-    // The first control of the tab chain inside `within` that the user can see, or null.
+    // The first control of the tab chain inside `within` that the user can see (scrolled into view
+    // when its list holds it out of sight), or null.
     Q_INVOKABLE QQuickItem *firstInChain(QQuickItem *within);
     Q_INVOKABLE void setFence(QQuickItem *item, bool on) { setFocusFence(item, on); }
     Q_INVOKABLE void setGroup(QQuickItem *item, bool on) { setFocusGroup(item, on); }

@@ -54,17 +54,29 @@ qreal number(const QQuickItem *item, const char *name)
     return item->property(name).toReal();
 }
 
-// Scrolls `flickable` along one axis so that [lead, trail] (in its own coordinates) lies inside
-// its viewport, as far as its content allows.
-void scrollInto(QQuickItem *flickable, bool vertical, qreal lead, qreal trail)
+// How far a viewport of that length must move along its axis so that [lead, trail] (in its own
+// coordinates) lies inside it, before its content's range is taken into account.
+qreal deltaInto(qreal viewport, qreal lead, qreal trail)
 {
-    const qreal viewport = vertical ? flickable->height() : flickable->width();
     qreal delta = 0;
     if (trail > viewport)
         delta = trail - viewport;
     if (lead - delta < 0)
         delta = lead;
-    if (std::abs(delta) < 0.5)
+    return std::abs(delta) < 0.5 ? 0 : delta;
+}
+
+qreal viewportLength(const QQuickItem *flickable, bool vertical)
+{
+    return vertical ? flickable->height() : flickable->width();
+}
+
+// Scrolls `flickable` along one axis so that [lead, trail] (in its own coordinates) lies inside
+// its viewport, as far as its content allows.
+void scrollInto(QQuickItem *flickable, bool vertical, qreal lead, qreal trail)
+{
+    const qreal delta = deltaInto(viewportLength(flickable, vertical), lead, trail);
+    if (delta == 0)
         return;
     const ScrollRange range = scrollRange(flickable, vertical);
     const qreal target = std::clamp(number(flickable, range.position) + delta, range.low, range.high);
@@ -177,12 +189,25 @@ QRectF focusBox(const QQuickItem *item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
-ItemShown shownState(const QQuickItem *item)
+namespace {
+
+// A move of a view's content position (contentX, contentY) that has not been made.
+struct PlannedScroll {
+    const QQuickItem *flickable;
+    QPointF by;
+};
+
+// The item's state as it would be with the views scrolled by `scrolls` (none: as it is now). A
+// view's scroll moves what its content holds, not the view itself or anything around it.
+ItemShown shownStateAfter(const QQuickItem *item, const QList<PlannedScroll> &scrolls)
 {
     if (!item || !item->window() || !item->isVisible() || item->width() <= 0 || item->height() <= 0)
         return ItemShown::Hidden;
     const QQuickWindow *window = item->window();
-    QRectF area = focusBox(item).intersected(QRectF(0, 0, window->width(), window->height()));
+    QPointF shift;
+    for (const PlannedScroll &scroll : scrolls)
+        shift += scroll.by;
+    QRectF area = focusBox(item).translated(-shift).intersected(QRectF(0, 0, window->width(), window->height()));
     qreal opacity = 1;
     for (const QQuickItem *p = item; p; p = p->parentItem()) {
         opacity *= p->opacity();
@@ -190,10 +215,31 @@ ItemShown shownState(const QQuickItem *item)
             return ItemShown::Hidden;
         if (QQuickItem *view = itemViewOf(p->parentItem()); view && liveRowIndex(view, p) == -1)
             return ItemShown::Hidden;
+        for (const PlannedScroll &scroll : scrolls)
+            if (scroll.flickable == p)
+                shift -= scroll.by;
         if (p != item && (p->clip() || isFlickable(p)))
-            area = area.intersected(focusBox(p));
+            area = area.intersected(focusBox(p).translated(-shift));
     }
     return area.width() >= 1 && area.height() >= 1 ? ItemShown::Shown : ItemShown::Clipped;
+}
+
+// What scrollInto would move `flickable` by along one axis.
+qreal plannedDelta(const QQuickItem *flickable, bool vertical, qreal lead, qreal trail)
+{
+    const qreal delta = deltaInto(viewportLength(flickable, vertical), lead, trail);
+    if (delta == 0)
+        return 0;
+    const ScrollRange range = scrollRange(flickable, vertical);
+    const qreal at = number(flickable, range.position);
+    return std::clamp(at + delta, range.low, range.high) - at;
+}
+
+} // namespace
+
+ItemShown shownState(const QQuickItem *item)
+{
+    return shownStateAfter(item, {});
 }
 
 bool isFocusCandidate(const QQuickItem *item)
@@ -218,6 +264,25 @@ bool revealItem(QQuickItem *item)
         scrollInto(flickable, false, box.left(), box.right());
     }
     return isShownToUser(item);
+}
+
+bool canReveal(const QQuickItem *item)
+{
+    const ItemShown now = shownState(item);
+    if (now != ItemShown::Clipped)
+        return now == ItemShown::Shown;
+    // The moves revealItem would make, innermost view first: each one carries the item along
+    // within the views around it.
+    QList<PlannedScroll> scrolls;
+    QPointF moved;
+    for (QQuickItem *flickable = enclosingFlickable(item); flickable; flickable = enclosingFlickable(flickable)) {
+        const QRectF box = item->mapRectToItem(flickable, QRectF(0, 0, item->width(), item->height())).translated(-moved);
+        const QPointF by(plannedDelta(flickable, false, box.left(), box.right()),
+                         plannedDelta(flickable, true, box.top(), box.bottom()));
+        scrolls.append({flickable, by});
+        moved += by;
+    }
+    return shownStateAfter(item, scrolls) == ItemShown::Shown;
 }
 
 void animateScroll(QQuickItem *flickable, bool vertical, qreal to, int durationMs, QQuickItem *owner)

@@ -35,6 +35,9 @@ QQuickItem *enclosingFlickable(const QQuickItem *item);
 // Scrolls the views around `item` at once so that its box is inside each of them. True when the
 // item is shown afterwards.
 bool revealItem(QQuickItem *item);
+// Whether revealItem would leave `item` shown, worked out without scrolling anything: a search
+// over many controls must not move the lists it looks through.
+bool canReveal(const QQuickItem *item);
 
 // The range of `flickable`'s content position along one axis (contentY or contentX), margins
 // included.
