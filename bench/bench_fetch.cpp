@@ -6,6 +6,7 @@
 //   build/bench/bench_fetch [--runs 3] [--data DIR] [--regenerate]
 #include "benchchild.h"
 #include "benchhost.h"
+#include "benchstats.h"
 #include "downloads.h"
 #include "httpclient.h"
 #include "testhttpserver.h"
@@ -83,19 +84,13 @@ pid_t startServer(const QString &data, const QString &guide, quint16 &port)
         port);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 template <typename Field>
 double medianOf(const std::vector<Measure> &runs, Field field)
 {
     std::vector<double> values;
     for (const Measure &m : runs)
         values.push_back(field(m));
-    return median(values);
+    return bench::median(values);
 }
 
 // A get_series_info answer with one episode in each of `seasons` seasons.

@@ -3,6 +3,7 @@
 // search keystroke to the next frame, and from Page Down in the channel list to the next frame.
 // Run on a display: xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build/bench/bench_livelist
 #include "../tests/playback/fakeengine.h"
+#include "benchstats.h"
 #include "livechannelgen.h"
 #include "livetvscreenstate.h"
 #include "playerviewstate.h"
@@ -30,6 +31,7 @@ Q_IMPORT_QML_PLUGIN(Zelvani_PlaybackPlugin)
 Q_IMPORT_QML_PLUGIN(Zelvani_LivePlugin)
 
 using namespace zelvani;
+using bench::median;
 
 namespace {
 
@@ -59,14 +61,6 @@ double threadCpuMs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double worst(const std::vector<double> &values)

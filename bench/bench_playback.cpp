@@ -2,6 +2,7 @@
 // switch, on loopback MPEG-TS and HLS, beside the mpv command-line player on the same streams in
 // the same run. Also the longest stall of the UI thread during a switch. Run on a display
 // (xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" build/bench/bench_playback).
+#include "benchstats.h"
 #include "engineoptions.h"
 #include "mpvengine.h"
 #include "playerviewstate.h"
@@ -30,6 +31,7 @@ Q_IMPORT_QML_PLUGIN(Zelvani_PlaybackPlugin)
 Q_IMPORT_QML_PLUGIN(Zelvani_ControlsPlugin)
 
 using namespace zelvani;
+using bench::median;
 
 namespace {
 
@@ -40,15 +42,6 @@ struct Sample {
     double switchMs = -1;
     double worstStallMs = -1;
 };
-
-double median(QList<double> v)
-{
-    v.removeIf([](double x) { return x < 0; });
-    if (v.isEmpty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 PlaylistEntry entryFor(const QString &id, const QString &url)
 {

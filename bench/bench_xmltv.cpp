@@ -5,6 +5,7 @@
 // ISO-8859-1. The floor is an expat SAX pass over the same file in the same run: the reader must
 // be at least as fast on every one. Each measurement runs in a fresh child process so that its
 // peak memory is its own.
+#include "benchstats.h"
 #include "xmltvguidegen.h"
 #include "xmltvparser.h"
 
@@ -28,6 +29,7 @@
 #include <vector>
 
 using namespace zelvani;
+using bench::median;
 
 namespace {
 
@@ -177,12 +179,6 @@ double inflatePass(const std::string &path)
     return seconds(start);
 }
 
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Programme elements in a plain file: what the kept count is out of.
 long long programmesIn(const std::string &path)
 {
@@ -324,7 +320,7 @@ int main(int argc, char **argv)
             results.push_back(measureInChild(path, caseNow));
             expat.push_back(expatInChild(path));
         }
-        report(name, results, bytes, target, medianOf(expat), inFile);
+        report(name, results, bytes, target, median(expat), inFile);
     }
     return 0;
 }

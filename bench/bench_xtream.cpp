@@ -4,6 +4,7 @@
 //   build/bench/bench_xtream [--runs 5] [--data DIR] [--regenerate]
 //   build/bench/bench_xtream --ondemand DIR   (the on-demand pass alone, to time as a whole process)
 #include "benchchild.h"
+#include "benchstats.h"
 #include "xtreamgenerator.h"
 #include "xtreamlibrary.h"
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 using namespace zelvani;
+using bench::median;
 
 namespace {
 
@@ -121,12 +123,6 @@ Measure onDemandChild(const QStringList &files)
         m.keptKb = m.peakKb;
         return m;
     });
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 qint64 bytesOf(const QStringList &files)

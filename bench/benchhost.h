@@ -1,9 +1,11 @@
 #pragma once
 
 // A loopback host for benchmarks in a child process of its own, so that its memory never counts
-// in a measurement, and the panel answers of a generated Xtream account's files.
+// in a measurement, and the panel answers of a generated Xtream account's files (named as the
+// catalogue's cache names them).
 
 #include "testhttpserver.h"
+#include "xtreamclient.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,17 +47,14 @@ inline pid_t startHost(const std::function<void(TestHttpServer &)> &routes, quin
 inline void servePanel(TestHttpServer &server, const QString &data, const QHash<QString, TestHttpResponse> &instead = {})
 {
     server.route("/panel/player_api.php", [data, instead](const TestHttpRequest &request) {
-        static const QHash<QString, QString> files{{"", "auth.json"},
-                                                   {"get_live_categories", "live_cats.json"},
-                                                   {"get_live_streams", "live_streams.json"},
-                                                   {"get_vod_categories", "vod_cats.json"},
-                                                   {"get_vod_streams", "vod_streams.json"},
-                                                   {"get_series_categories", "series_cats.json"},
-                                                   {"get_series", "series.json"}};
         const QString action = request.queryValue("action");
         if (instead.contains(action))
             return instead.value(action);
-        QFile file(QDir(data).filePath(files.value(action)));
+        QString fileName; // the cache's name for the action's answer (the account's has no action)
+        for (const XtreamCacheFile &cached : xtreamCacheFiles())
+            if (action == QLatin1String(cached.action))
+                fileName = QString::fromLatin1(cached.fileName);
+        QFile file(QDir(data).filePath(fileName));
         file.open(QIODevice::ReadOnly);
         return TestHttpResponse::json(file.readAll());
     });

@@ -476,9 +476,8 @@ bool HttpClient::takeBody(const std::shared_ptr<Exchange> &ex, const QByteArray 
     ex->received += piece.size();
     if (ex->request.stallWindowMs > 0)
         ex->stall.note(piece.size());
-    bool taken;
-    if (ex->inflater && ex->request.pacer) {
-        // Inflated a step at a time between looks at the pacer; held back while it holds.
+    if (ex->inflater) {
+        // Compressed bytes wait in `held` until inflated; while the pacer holds, they stay there.
         if (ex->heldAt == ex->held.size()) {
             ex->held = piece;
             ex->heldAt = 0;
@@ -487,41 +486,39 @@ bool HttpClient::takeBody(const std::shared_ptr<Exchange> &ex, const QByteArray 
         }
         if (!ex->holding)
             inflateHeld(ex);
-        if (ex->request.onProgress && !ex->done)
-            ex->request.onProgress(ex->received, ex->total);
-        return !ex->done;
-    }
-    // Inflated pieces go on as they come out: a small compressed body that inflates to a huge one
-    // is stopped at the cap, never held whole.
-    if (ex->inflater) {
-        taken = ex->inflater->feed(piece.constData(), piece.size(),
-                                   [&ex](const char *data, qsizetype size) { return deliverPlain(*ex, data, size); });
-    } else if (ex->request.onChunk && ex->response.bodySize + piece.size() <= ex->maxBody) {
-        ex->response.bodySize += piece.size();
-        ex->request.onChunk(piece); // shared, not copied
-        taken = true;
     } else {
-        taken = deliverPlain(*ex, piece.constData(), piece.size());
+        bool taken;
+        if (ex->request.onChunk && ex->response.bodySize + piece.size() <= ex->maxBody) {
+            ex->response.bodySize += piece.size();
+            ex->request.onChunk(piece); // shared, not copied
+            taken = true;
+        } else {
+            taken = deliverPlain(*ex, piece.constData(), piece.size());
+        }
+        if (ex->done)
+            return false; // the consumer ended it
+        if (!taken) {
+            complete(ex, ex->abortReason);
+            return false;
+        }
+        if (ex->request.pacer && !ex->holding)
+            holdIfBehind(ex);
     }
-    if (ex->done)
-        return false; // the consumer ended it
-    if (!taken) {
-        complete(ex, ex->abortReason.isEmpty() ? QStringLiteral("Unreadable answer body (bad compressed data)") : ex->abortReason);
-        return false;
-    }
-    if (ex->request.pacer && !ex->holding)
-        holdIfBehind(ex);
-    if (ex->request.onProgress)
+    if (ex->request.onProgress && !ex->done)
         ex->request.onProgress(ex->received, ex->total);
     return !ex->done;
 }
 
 void HttpClient::inflateHeld(const std::shared_ptr<Exchange> &ex)
 {
+    // Inflated pieces go on as they come out: a small compressed body that inflates to a huge one
+    // is stopped at the cap, never held whole. With a pacer, a step at a time between looks at it.
+    const bool paced = bool(ex->request.pacer);
     while (ex->heldAt < ex->held.size()) {
-        if (holdIfBehind(ex))
+        if (paced && holdIfBehind(ex))
             return;
-        const qsizetype step = std::min(kPacedInflateStep, ex->held.size() - ex->heldAt);
+        const qsizetype left = ex->held.size() - ex->heldAt;
+        const qsizetype step = paced ? std::min(kPacedInflateStep, left) : left;
         const bool taken = ex->inflater->feed(ex->held.constData() + ex->heldAt, step,
                                               [&ex](const char *data, qsizetype size) { return deliverPlain(*ex, data, size); });
         ex->heldAt += step;
@@ -534,7 +531,8 @@ void HttpClient::inflateHeld(const std::shared_ptr<Exchange> &ex)
     }
     ex->held.clear();
     ex->heldAt = 0;
-    holdIfBehind(ex);
+    if (paced)
+        holdIfBehind(ex);
 }
 
 bool HttpClient::holdIfBehind(const std::shared_ptr<Exchange> &ex)

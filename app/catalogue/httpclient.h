@@ -147,7 +147,8 @@ private:
     void startHop(const std::shared_ptr<Exchange> &exchange);
     void takeHead(const std::shared_ptr<Exchange> &exchange, int status, const HttpHeaders &headers);
     bool takeBody(const std::shared_ptr<Exchange> &exchange, const QByteArray &piece);
-    // Inflates the compressed bytes held back, a step at a time, until the pacer holds them again.
+    // Inflates the compressed bytes held back: all of them, or with a pacer a step at a time until
+    // it holds them again.
     void inflateHeld(const std::shared_ptr<Exchange> &exchange);
     // True (and the wire paused) when the consumer is behind.
     bool holdIfBehind(const std::shared_ptr<Exchange> &exchange);

@@ -1,7 +1,7 @@
 #pragma once
 
-// simdjson helpers of the Xtream readers: values as text and numbers, and one reusable buffer
-// and parser for small whole files (the account answer). Lists are streamed (liststream.h).
+// simdjson helpers of the Xtream readers: values as text and numbers, and a reader of a small
+// whole file (the account answer). Lists are streamed (liststream.h).
 
 #include <QString>
 #include <QFile>
@@ -54,7 +54,8 @@ public:
         if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) // read whole into m_buffer
             return std::nullopt;
         const qint64 size = file.size();
-        reserve(size_t(size));
+        sizeParser(m_parser, size_t(size));
+        m_buffer = paddedBuffer(size_t(size));
         qint64 got = 0;
         while (got < size) {
             const qint64 n = file.read(m_buffer.get() + got, size - got);
@@ -62,7 +63,7 @@ public:
                 break;
             got += n;
         }
-        m_sizeUnits += utf16Length(m_buffer.get(), size_t(got));
+        m_sizeUnits = utf16Length(m_buffer.get(), size_t(got));
         if (isBlank(m_buffer.get(), size_t(got)))
             return std::nullopt;
         element document;
@@ -71,19 +72,10 @@ public:
         return document;
     }
 
+    // The length of the file read, in UTF-16 code units.
     qint64 sizeUnits() const { return m_sizeUnits; }
 
 private:
-    void reserve(size_t size)
-    {
-        sizeParser(m_parser, size);
-        const size_t needed = size + simdjson::SIMDJSON_PADDING;
-        if (needed <= m_capacity)
-            return;
-        m_buffer = paddedBuffer(size);
-        m_capacity = needed;
-    }
-
     static bool isBlank(const char *data, size_t size)
     {
         for (size_t i = 0; i < size; ++i)
@@ -93,7 +85,6 @@ private:
     }
 
     std::unique_ptr<char[]> m_buffer;
-    size_t m_capacity = 0;
     simdjson::dom::parser m_parser;
     qint64 m_sizeUnits = 0;
 };

@@ -27,29 +27,22 @@ public:
     // Calls sink(QByteArrayView line, bool overlong) for every line in order, then returns true;
     // false when the device reported a read error (the lines before it were delivered). The
     // last line needs no terminator, so a truncated file gives everything up to its end.
-    template <typename Sink> bool read(QIODevice &device, Sink &&sink);
-
-private:
-    std::unique_ptr<char[]> m_buffer;
-    qsizetype m_size = 0;
+    template <typename Sink> static bool read(QIODevice &device, Sink &&sink);
 };
 
 template <typename Sink> bool M3uLineReader::read(QIODevice &device, Sink &&sink)
 {
     // Playlist lines are short: the buffer starts at 64 KB, or at the device's own size when it
     // is smaller, and grows only for a longer line.
-    qsizetype capacity = FirstBufferSize;
-    if (!device.isSequential() && device.size() - device.pos() + 1 < capacity)
-        capacity = qsizetype(std::max<qint64>(device.size() - device.pos() + 1, 1));
-    if (!m_buffer || m_size != capacity) {
-        m_buffer.reset(new char[capacity]);
-        m_size = capacity;
-    }
-    char *buffer = m_buffer.get();
+    qsizetype size = FirstBufferSize;
+    if (!device.isSequential() && device.size() - device.pos() + 1 < size)
+        size = qsizetype(std::max<qint64>(device.size() - device.pos() + 1, 1));
+    std::unique_ptr<char[]> owned(new char[size_t(size)]);
+    char *buffer = owned.get();
     qsizetype kept = 0;    // bytes of an unfinished line at the buffer's start
     bool skipping = false; // inside an overlong line: drop bytes up to its terminator
     for (;;) {
-        const qint64 got = device.read(buffer + kept, m_size - kept);
+        const qint64 got = device.read(buffer + kept, size - kept);
         if (got < 0)
             return false;
         if (got == 0) {
@@ -97,14 +90,14 @@ template <typename Sink> bool M3uLineReader::read(QIODevice &device, Sink &&sink
         } else if (kept >= MaxLineLength) {
             skipping = true;
             kept = 0;
-        } else if (kept >= m_size) {
+        } else if (kept >= size) {
             // One line fills the buffer: twice the room (up to the largest), the line's start kept.
-            const qsizetype larger = std::min(m_size * 2, BufferSize);
+            const qsizetype larger = std::min(size * 2, BufferSize);
             std::unique_ptr<char[]> grown(new char[size_t(larger)]);
             std::memcpy(grown.get(), buffer, size_t(kept));
-            m_buffer = std::move(grown);
-            m_size = larger;
-            buffer = m_buffer.get();
+            owned = std::move(grown);
+            size = larger;
+            buffer = owned.get();
         } else if (kept > 0 && lineStart != buffer) {
             std::memmove(buffer, lineStart, size_t(kept));
         }

@@ -18,8 +18,8 @@ void guarded(F &&step)
     }
 }
 
-} // namespace
-
+// Releases an engine instance: volume 0, pause, 60 ms, stop, dispose; each step's failure is
+// skipped. Runs detached; the instance lives until the last step.
 void releasePlayer(std::shared_ptr<MediaEngine> player)
 {
     if (!player)
@@ -31,6 +31,8 @@ void releasePlayer(std::shared_ptr<MediaEngine> player)
         guarded([&] { player->dispose(); });
     });
 }
+
+} // namespace
 
 PlayerEngineHost::PlayerEngineHost(Factory make) : m_make(std::move(make)) {}
 

@@ -16,10 +16,6 @@ namespace zelvani {
 
 class ScreenSaverInhibitor;
 
-// Releases an engine instance: volume 0, pause, 60 ms, stop, dispose; each step's failure is
-// skipped. Runs detached; the instance lives until the last step.
-void releasePlayer(std::shared_ptr<MediaEngine> player);
-
 class PlayerEngineHost
 {
 public:

@@ -49,12 +49,12 @@ TitleDetailsController::TitleDetailsController(QObject *parent)
 
 void TitleDetailsController::announceLists()
 {
-    if (QVariantList now = versions(); now != m_announcedVersions) {
-        m_announcedVersions = std::move(now);
+    if (QVariantList now = buildVersions(); now != m_versions) {
+        m_versions = std::move(now);
         Q_EMIT versionsChanged();
     }
-    if (QVariantList now = seasons(); now != m_announcedSeasons) {
-        m_announcedSeasons = std::move(now);
+    if (QVariantList now = buildSeasons(); now != m_seasons) {
+        m_seasons = std::move(now);
         Q_EMIT seasonsChanged();
     }
 }
@@ -218,7 +218,7 @@ QVariantMap TitleDetailsController::header() const
     return map;
 }
 
-QVariantList TitleDetailsController::versions() const
+QVariantList TitleDetailsController::buildVersions() const
 {
     QVariantList list;
     const bool tv = displayItem().mediaType == QLatin1String("tv");
@@ -235,7 +235,7 @@ QVariantList TitleDetailsController::versions() const
     return list;
 }
 
-QVariantList TitleDetailsController::seasons() const
+QVariantList TitleDetailsController::buildSeasons() const
 {
     QVariantList list;
     if (!m_details)

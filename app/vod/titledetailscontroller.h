@@ -105,12 +105,13 @@ public:
     Q_PROPERTY(QVariantMap header READ header NOTIFY stateChanged FINAL)
     QVariantMap header() const;
     // The version tiles and season chips; which one is chosen is selectedVersion and
-    // selectedSeason. Each list is announced only when it changes, so that the tiles built from it
-    // (and the focus on them) stay when another version or season is chosen.
+    // selectedSeason. Each list is built once a change of state and announced only when it differs,
+    // so that the tiles built from it (and the focus on them) stay when another version or season
+    // is chosen.
     Q_PROPERTY(QVariantList versions READ versions NOTIFY versionsChanged FINAL)
-    QVariantList versions() const;
+    QVariantList versions() const { return m_versions; }
     Q_PROPERTY(QVariantList seasons READ seasons NOTIFY seasonsChanged FINAL)
-    QVariantList seasons() const;
+    QVariantList seasons() const { return m_seasons; }
     Q_PROPERTY(QVariantList cast READ cast NOTIFY stateChanged FINAL)
     QVariantList cast() const;
     Q_PROPERTY(zelvani::EpisodeListModel *episodes READ episodes CONSTANT FINAL)
@@ -166,7 +167,10 @@ private:
     void moveToSeasonOfVersion(bool afterBatch);
     bool versionHasSeason(const SeriesEntry &series, int season) const;
     void refresh();
+    // Builds the version and season lists after a change, and announces each that differs.
     void announceLists();
+    QVariantList buildVersions() const;
+    QVariantList buildSeasons() const;
 
     MetadataItem m_item;
     QString m_serverUrl;
@@ -189,8 +193,8 @@ private:
 
     EpisodeListModel *m_episodes;
     PosterListModel *m_similar;
-    QVariantList m_announcedVersions;
-    QVariantList m_announcedSeasons;
+    QVariantList m_versions;
+    QVariantList m_seasons;
 };
 
 } // namespace zelvani

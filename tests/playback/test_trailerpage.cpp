@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,29 @@ TEST_F(TrailerPageTest, SeparateAudioGoesIntoTheAudioFilesListThenAsATrackOnce)
     page.engine->reportDuration(30);
     QTest::qWait(20);
     EXPECT_FALSE(page.engine->calls.join(',').contains("audio-add"));
+}
+
+// The track list of a stream can come well after its duration: the audio is added as a track of
+// its own only once the grace has passed without one, never at the duration itself.
+TEST_F(TrailerPageTest, SeparateAudioWaitsOutTheGraceForALateTrackList)
+{
+    TrailerResolver::store(key, {trailerCandidate("https://cdn/v", "https://cdn/a.m4a")});
+    TrailerPlayerPageState::Timings timings = shortTrailerTimings();
+    timings.audioGraceMs = 400;
+    TrailerPage late(key, timings);   // its track list arrives during the grace
+    TrailerPage silent(key, timings); // its never does
+    late.engine->audio = {{"auto", {}, {}}, {"no", {}, {}}};
+    silent.engine->audio = late.engine->audio;
+    late.engine->reportDuration(12);
+    silent.engine->reportDuration(12);
+    QTimer::singleShot(timings.audioGraceMs / 4, late.state.get(), [&late] { late.engine->audio.append({"1", {}, "en"}); });
+    EXPECT_FALSE(late.engine->calls.join(',').contains("audio-add"));
+    EXPECT_FALSE(silent.engine->calls.join(',').contains("audio-add"));
+
+    // The late page's grace began first, so it is over once the silent page's is.
+    ASSERT_TRUE(waitUntil([&] { return silent.engine->calls.contains("audio-add https://cdn/a.m4a"); }, 5000));
+    EXPECT_FALSE(late.engine->calls.join(',').contains("audio-add"));
+    EXPECT_FALSE(late.state->audioAttached());
 }
 
 TEST_F(TrailerPageTest, AudioAlreadyThereIsNotAddedAgainAndOtherBackEndsGetNoAudioFiles)
