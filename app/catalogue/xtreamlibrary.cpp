@@ -34,11 +34,23 @@ using simdjson::dom::element;
 using simdjson::dom::element_type;
 using namespace jsonlists;
 
-// A string trimmed of white space (and byte-order marks) as the playlist reader trims its
-// texts, written into the arena.
+bool isAsciiBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A string as QString::trimmed() would give it, written into the arena. Blanks are trimmed as
+// bytes; other white space at an end (rare) is trimmed as text.
 QString trimmedText(std::string_view bytes, TextArena &arena)
 {
-    return arena.fromUtf8(m3utext::trimmedUtf8(QByteArrayView(bytes.data(), qsizetype(bytes.size()))));
+    while (!bytes.empty() && isAsciiBlank(bytes.front()))
+        bytes.remove_prefix(1);
+    while (!bytes.empty() && isAsciiBlank(bytes.back()))
+        bytes.remove_suffix(1);
+    const QString text = arena.fromUtf8(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+        return arena.copy(text.trimmed());
+    return text;
 }
 
 // A value "as text", trimmed, in the arena when it is a string (numbers and the like are rare).
