@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QMetaType>
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -43,6 +44,10 @@ struct PlaylistEntry {
     std::optional<qint64> tmdbId;
 
     friend bool operator==(const PlaylistEntry &, const PlaylistEntry &) = default;
+
+    // Known to QML by its type, so screens hand an entry on typed; it stays a plain aggregate
+    // (the macro adds static members only, and it stands last since it ends in `private:`).
+    Q_GADGET
 };
 
 struct SeriesEpisode {

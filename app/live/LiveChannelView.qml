@@ -11,7 +11,7 @@ FocusScope {
     objectName: "liveChannelView"
     // The home shell's state: favourites are read from its current set, operations go to it.
     required property HomeShellInterface shell
-    required property var channel
+    required property playlistEntry channel
     required property channelListHandle channels
     property guideHandle guide
     property xtreamClientHandle xtreamClient

@@ -21,14 +21,10 @@ LiveChannelViewState::LiveChannelViewState(QObject *parent)
     m_programmeClock.start();
 }
 
-QVariant LiveChannelViewState::channel() const
+void LiveChannelViewState::setChannel(const PlaylistEntry &entry)
 {
-    return m_channel ? QVariant::fromValue(*m_channel) : QVariant();
-}
-
-void LiveChannelViewState::setChannel(const QVariant &value)
-{
-    m_channel = entryFromVariant(value);
+    // An entry without an id is none (the QML default).
+    m_channel = entry.id.isEmpty() ? std::nullopt : std::optional<PlaylistEntry>(entry);
     Q_EMIT inputsChanged();
 }
 
@@ -77,10 +73,6 @@ void LiveChannelViewState::start()
     Q_EMIT currentChanged();
 }
 
-QVariant LiveChannelViewState::currentChannel() const
-{
-    return m_current ? QVariant::fromValue(*m_current) : QVariant();
-}
 
 QString LiveChannelViewState::subtitle() const
 {

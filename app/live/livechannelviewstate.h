@@ -31,9 +31,9 @@ public:
     explicit LiveChannelViewState(QObject *parent = nullptr);
 
     // Inputs, given when the page is pushed (favouriteIds follows the home shell).
-    Q_PROPERTY(QVariant channel READ channel WRITE setChannel NOTIFY inputsChanged FINAL)
-    QVariant channel() const;
-    void setChannel(const QVariant &value);
+    Q_PROPERTY(zelvani::PlaylistEntry channel READ channel WRITE setChannel NOTIFY inputsChanged FINAL)
+    PlaylistEntry channel() const { return m_channel.value_or(PlaylistEntry{}); }
+    void setChannel(const PlaylistEntry &entry);
     Q_PROPERTY(zelvani::ChannelListHandle channels READ channels WRITE setChannels NOTIFY inputsChanged FINAL)
     ChannelListHandle channels() const { return m_channels; }
     void setChannels(const ChannelListHandle &channels);
@@ -48,8 +48,9 @@ public:
     void setFavouriteIds(const StringListHandle &ids);
     void resetFavouriteIds() { setFavouriteIds({}); }
 
-    Q_PROPERTY(QVariant currentChannel READ currentChannel NOTIFY currentChanged FINAL)
-    QVariant currentChannel() const;
+    // An empty entry (no id) until the page has started.
+    Q_PROPERTY(zelvani::PlaylistEntry currentChannel READ currentChannel NOTIFY currentChanged FINAL)
+    PlaylistEntry currentChannel() const { return m_current.value_or(PlaylistEntry{}); }
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY currentChanged FINAL)
     QString subtitle() const;
     Q_PROPERTY(bool isFavourite READ isFavourite NOTIFY currentChanged FINAL)

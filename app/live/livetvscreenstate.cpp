@@ -414,7 +414,7 @@ void LiveTvScreenState::openChannelView(const QVariant &value)
     setLastOpened(entry);
     const auto channels = m_result.filteredCount() > 0 ? std::make_shared<const ChannelList>(m_result)
                                                        : std::make_shared<const ChannelList>(*entry);
-    Q_EMIT channelViewRequested(QVariant::fromValue(*entry), ChannelListPtr(channels));
+    Q_EMIT channelViewRequested(*entry, ChannelListPtr(channels));
 }
 
 void LiveTvScreenState::channelViewClosed(const QVariant &channel)

@@ -200,7 +200,7 @@ Q_SIGNALS:
     void customFilterAdded(const QString &id, const QString &name, const QStringList &categories, const QString &keyword);
     void customFilterRemoved(const QString &id);
     // Push the channel page for `channel` (a PlaylistEntry) over `channels`.
-    void channelViewRequested(const QVariant &channel, const zelvani::ChannelListHandle &channels);
+    void channelViewRequested(const zelvani::PlaylistEntry &channel, const zelvani::ChannelListHandle &channels);
 
 private:
     // One pass over the current choices. `inputUpdate`: the home shell's values changed (or the

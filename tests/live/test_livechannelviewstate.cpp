@@ -26,11 +26,11 @@ struct Page {
         inputs.index = buildLiveFilterIndex(library);
         const LiveFilterResult result = applyLiveFilters(inputs);
         QObject::connect(&state, &LiveChannelViewState::played, [this](const QString &id) { played << id; });
-        state.setChannel(QVariant::fromValue(result.filteredEntry(start)));
+        state.setChannel(result.filteredEntry(start));
         state.setChannels(ChannelListPtr(std::make_shared<const ChannelList>(result)));
         state.start();
     }
-    QString current() const { return state.currentChannel().value<PlaylistEntry>().title; }
+    QString current() const { return state.currentChannel().title; }
     QStringList quickSwitchTitles() const
     {
         QStringList titles;
@@ -87,7 +87,7 @@ TEST(LiveChannelViewState, AChannelAloneHasNoStepsAndFavouritesFollowTheShell)
 {
     LiveChannelViewState state;
     const PlaylistEntry alone = liveEntry({"Alone"}, 0);
-    state.setChannel(QVariant::fromValue(alone));
+    state.setChannel(alone);
     state.start();
     EXPECT_FALSE(state.canStep());
     EXPECT_EQ(state.quickSwitch()->count(), 1);

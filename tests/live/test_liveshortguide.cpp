@@ -104,7 +104,7 @@ TEST(LiveShortGuide, ThePageKeepsItsOwnCacheAndListsEndedProgrammesToo)
     LiveChannelViewState page;
     PlaylistEntry channel = liveEntry({"Two"}, 2);
     channel.streamId = 2;
-    page.setChannel(QVariant::fromValue(channel));
+    page.setChannel(channel);
     page.setXtreamClient(panel.client);
     page.start();
     ASSERT_TRUE(waitUntil([&] { return !page.shortEpgCache().isEmpty(); }));
@@ -115,7 +115,7 @@ TEST(LiveShortGuide, ThePageKeepsItsOwnCacheAndListsEndedProgrammesToo)
     auto *late = new LiveChannelViewState;
     PlaylistEntry slow = liveEntry({"One"}, 1);
     slow.streamId = 1;
-    late->setChannel(QVariant::fromValue(slow));
+    late->setChannel(slow);
     late->setXtreamClient(panel.client);
     late->start();
     delete late;

@@ -134,7 +134,7 @@ TEST_F(LiveTvScreen, ChannelPageReturnsItsChannelToTheResumeBar)
     QQuickItem *page = app.item("liveChannelView");
     auto *pageState = page->property("pageState").value<LiveChannelViewState *>();
     ASSERT_TRUE(pageState);
-    EXPECT_EQ(pageState->currentChannel().value<PlaylistEntry>().name, "UK: News 24");
+    EXPECT_EQ(pageState->currentChannel().name, "UK: News 24");
 
     // One stream at a time: a window widened under the page gets a preview that stays idle.
     app.resize(1200, 800);
@@ -148,7 +148,7 @@ TEST_F(LiveTvScreen, ChannelPageReturnsItsChannelToTheResumeBar)
     QQuickItem *player = page->findChild<QQuickItem *>("channelPagePlayer");
     ASSERT_TRUE(waitUntil([&] { return app.focused() && player->isAncestorOf(app.focused()); }));
     app.key(Qt::Key_PageUp);
-    EXPECT_EQ(pageState->currentChannel().value<PlaylistEntry>().name, "UK: World News");
+    EXPECT_EQ(pageState->currentChannel().name, "UK: World News");
     app.key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return app.item("liveChannelView") == nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return app.item("resumeBar")->isVisible(); }));
@@ -201,7 +201,7 @@ TEST_F(LiveTvScreen, EveryWayOutOfTheChannelPageReturnsTheCurrentChannel)
         QQuickItem *player = page->findChild<QQuickItem *>("channelPagePlayer");
         ASSERT_TRUE(waitUntil([&] { return app.focused() && player->isAncestorOf(app.focused()); })) << c.name;
         app.key(Qt::Key_PageUp);
-        ASSERT_EQ(pageState->currentChannel().value<PlaylistEntry>().name, "UK: World News") << c.name;
+        ASSERT_EQ(pageState->currentChannel().name, "UK: World News") << c.name;
         c.leave(page);
         ASSERT_TRUE(waitUntil([&] { return app.item("liveChannelView") == nullptr; })) << c.name;
         EXPECT_EQ(live->lastOpenedTitle(), "World News") << c.name;

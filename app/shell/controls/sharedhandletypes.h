@@ -1,7 +1,9 @@
 #pragma once
 
-// The catalogue's shared-data handles, registered as QML value types for every screen module.
+// The catalogue's shared-data handles and its entry record, registered as QML value types for
+// every screen module.
 
+#include "librarymodel.h"
 #include "sharedhandles.h"
 
 #include <QtQml/qqml.h>
@@ -36,6 +38,12 @@ struct CustomFilterListHandleForeign {
     Q_GADGET
     QML_FOREIGN(zelvani::CustomFilterListHandle)
     QML_VALUE_TYPE(customFilterListHandle)
+};
+
+struct PlaylistEntryForeign {
+    Q_GADGET
+    QML_FOREIGN(zelvani::PlaylistEntry)
+    QML_VALUE_TYPE(playlistEntry)
 };
 
 struct TitleIndexHandleForeign {
