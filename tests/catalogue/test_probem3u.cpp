@@ -13,10 +13,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-} // namespace
-
 TEST(ProbeM3u, EntriesOfTheBenchmarkPlaylistAreUnchanged)
 {
     if (!QFileInfo::exists(probePath()))
@@ -32,7 +28,9 @@ TEST(ProbeM3u, EntriesOfTheBenchmarkPlaylistAreUnchanged)
     QProcess probe;
     probe.setStandardOutputFile(output);
     probe.start(probePath(), {"parse-m3u", playlist, "--entries"});
-    ASSERT_TRUE(probe.waitForFinished(240000));
+    // No limit of its own: the sanitized Debug pass takes minutes for this under load, and the
+    // test run's own time-out stops a probe that hangs.
+    ASSERT_TRUE(probe.waitForFinished(-1));
     ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(probe.exitCode(), 0);
 
