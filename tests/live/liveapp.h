@@ -11,6 +11,7 @@
 #include "settingsstore.h"
 #include "testhttpserver.h"
 #include "waituntil.h"
+#include "windowactive.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -132,17 +133,7 @@ public:
         return {};
     }
 
-    // Other test programs share the virtual display and may take the keyboard focus: win it back
-    // before each key, so the focus inside the window (kept while it was inactive) acts again.
-    void ensureActive()
-    {
-        for (int attempt = 0; attempt < 5 && !window->isActive(); ++attempt) {
-            window->raise();
-            window->requestActivate();
-            if (QTest::qWaitForWindowActive(window.get(), 500))
-                break;
-        }
-    }
+    void ensureActive() { ensureWindowActive(*window); }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         ensureActive();

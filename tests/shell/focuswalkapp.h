@@ -21,6 +21,7 @@
 #include "trailerplayerpagestate.h"
 #include "trailerresolver.h"
 #include "waituntil.h"
+#include "windowactive.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -332,15 +333,7 @@ public:
         QQuickItem *f = window.activeFocusItem();
         return f == window.contentItem() ? nullptr : f;
     }
-    void ensureActive()
-    {
-        for (int attempt = 0; attempt < 5 && !window.isActive(); ++attempt) {
-            window.raise();
-            window.requestActivate();
-            if (QTest::qWaitForWindowActive(&window, 500))
-                break;
-        }
-    }
+    void ensureActive() { ensureWindowActive(window); }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         ensureActive();

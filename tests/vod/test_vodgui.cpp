@@ -13,6 +13,7 @@
 #include "streamfixtures.h"
 #include "testmetadataservice.h"
 #include "waituntil.h"
+#include "windowactive.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -172,6 +173,7 @@ protected:
     }
     void press(Qt::Key key)
     {
+        ensureWindowActive(window);
         QTest::keyClick(&window, key);
         QTest::qWait(80);
     }
