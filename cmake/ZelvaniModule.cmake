@@ -18,6 +18,10 @@ function(zelvani_add_module name)
     zelvani_warnings(${target})
     if(M_URI)
         string(REPLACE "." "/" uri_path ${M_URI})
+        set(cachegen)
+        if(NOT ZELVANI_QML_CACHEGEN)
+            set(cachegen NO_CACHEGEN)
+        endif()
         qt_add_qml_module(${target}
             URI ${M_URI}
             VERSION 1.0
@@ -26,8 +30,21 @@ function(zelvani_add_module name)
             QML_FILES ${M_QML_FILES}
             RESOURCES ${M_RESOURCES}
             DEPENDENCIES QtQuick ${M_DEPENDENCIES}
-            NO_PLUGIN_OPTIONAL)
+            NO_PLUGIN_OPTIONAL ${cachegen})
     endif()
+endfunction()
+
+# Compiler options of a test program's own sources. They hold no code under test, so they are
+# built for debugging (-Og) rather than speed: at -O2 they took a third of the whole build.
+function(zelvani_test_program target)
+    zelvani_warnings(${target})
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+endfunction()
+
+# zelvani_unit_net_needs(target ...): what the unit_net_tests target builds (tests/CMakeLists.txt):
+# the programs of those tests and the programs that they start.
+function(zelvani_unit_net_needs)
+    set_property(GLOBAL APPEND PROPERTY ZELVANI_UNIT_NET_TARGETS ${ARGN})
 endfunction()
 
 # zelvani_add_test(name SOURCES ... LINKS ... [LABELS ...] [GUI] [SERIAL])
@@ -35,14 +52,22 @@ endfunction()
 # the machine to themselves (a window driven by keys needs the keyboard focus of the display).
 function(zelvani_add_test name)
     cmake_parse_arguments(T "GUI;SERIAL" "" "SOURCES;LINKS;LABELS" ${ARGN})
-    add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/support/testmain.cpp)
+    add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LINKS} zelvani_testsupport GTest::gtest GTest::gmock)
-    zelvani_warnings(${name})
+    zelvani_test_program(${name})
     if(NOT T_LABELS)
         set(T_LABELS unit)
     endif()
     if("gui" IN_LIST T_LABELS OR "video" IN_LIST T_LABELS)
-        target_compile_definitions(${name} PRIVATE ZELVANI_TEST_GUI=1)
+        target_link_libraries(${name} PRIVATE zelvani_testmain_gui)
+    else()
+        target_link_libraries(${name} PRIVATE zelvani_testmain)
+    endif()
+    # The sanitized pass runs the unit and net tests that need no display and no wine: it builds
+    # just these programs (the unit_net_tests target).
+    if(NOT "gui" IN_LIST T_LABELS AND NOT "video" IN_LIST T_LABELS AND NOT "wine" IN_LIST T_LABELS
+       AND ("unit" IN_LIST T_LABELS OR "net" IN_LIST T_LABELS))
+        zelvani_unit_net_needs(${name})
     endif()
     # Programs that need a display list their cases when the tests run (under Xvfb), not at build time.
     set(discovery POST_BUILD)

@@ -1,5 +1,6 @@
 // Every seed of the fuzz targets and every input that once crashed one (kept next to the seeds)
 // goes through the same readers in each test run, sanitized builds included.
+#include "buildpaths.h"
 #include "fuzzinputs.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@ namespace {
 
 void replay(const char *folder, const std::function<void(QByteArrayView)> &read)
 {
-    const QDir dir(QStringLiteral(ZELVANI_FUZZ_CORPUS "/") + QString::fromLatin1(folder));
+    const QDir dir(sourcePath(QStringLiteral("tests/catalogue/fuzz-corpus/") + QString::fromLatin1(folder)));
     const QStringList files = dir.entryList(QDir::Files);
     ASSERT_FALSE(files.isEmpty()) << dir.path().toStdString();
     for (const QString &name : files) {

@@ -2,6 +2,7 @@
 // The HTTP-answer fuzz in every test run: each case of the corpus (answers that once crashed or
 // hung a road, and hand-made hostile ones) replayed on its road, and a short generated run of
 // every road from fixed seeds. A road must end (the sanitizers watch how).
+#include "buildpaths.h"
 #include "answerroads.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@ TEST(HttpAnswers, CorpusCasesEndOnTheirRoads)
 {
     QTemporaryDir dir;
     AnswerFuzz fuzz(dir.path());
-    const QDir corpus(QStringLiteral(ZELVANI_HTTP_CORPUS));
+    const QDir corpus(sourcePath(QStringLiteral("tests/httpfuzz/corpus")));
     const QStringList files = corpus.entryList({"*.http"}, QDir::Files);
     ASSERT_FALSE(files.isEmpty());
     for (const QString &name : files) {

@@ -2,6 +2,7 @@
 // The Linux runner with a stand-in app library (tests/runner/stubapp.cpp): the arguments it
 // hands on, its exit codes, the window's geometry at two DPIs, its icon, and the title bar's
 // theme variant from a fake desktop portal on a private bus.
+#include "buildpaths.h"
 #include "x11session.h"
 
 #include <QDBusConnection>
@@ -24,12 +25,12 @@ struct Installation {
     QString runner;
     QString record;
 
-    explicit Installation(const QString &library = QStringLiteral(ZELVANI_STUB_APP_PATH))
+    explicit Installation(const QString &library = buildPath(QStringLiteral("tests/runner/stubapp/libapp.so")))
     {
         runner = dir.filePath(QStringLiteral("ZelvaniPlayer"));
         record = dir.filePath(QStringLiteral("record.txt"));
         QDir(dir.path()).mkdir(QStringLiteral("data"));
-        QFile::copy(QStringLiteral(ZELVANI_RUNNER_PATH), runner);
+        QFile::copy(buildPath(QStringLiteral("out/ZelvaniPlayer")), runner);
         QFile::copy(library, dir.filePath(QStringLiteral("data/libapp.so")));
     }
     QStringList recorded() const
@@ -75,7 +76,7 @@ public:
     // Closes `window` as a window manager would; the exit code, or nullopt when it did not end.
     std::optional<int> close(const QString &window)
     {
-        x11::run(QStringLiteral(ZELVANI_XCLOSEWINDOW_PATH), {window}, m_display);
+        x11::run(buildPath(QStringLiteral("tests/support/xclosewindow")), {window}, m_display);
         return finish();
     }
     std::optional<int> finish()
@@ -129,8 +130,8 @@ TEST(Runner, FailingApplicationEndsWithOneAndNoWindow)
         int entryCode;
     };
     const Case cases[] = {
-        {"entry returns 1", QStringLiteral(ZELVANI_STUB_APP_PATH), 1},
-        {"entry returns 3", QStringLiteral(ZELVANI_STUB_APP_PATH), 3},
+        {"entry returns 1", buildPath(QStringLiteral("tests/runner/stubapp/libapp.so")), 1},
+        {"entry returns 3", buildPath(QStringLiteral("tests/runner/stubapp/libapp.so")), 3},
         {"library does not load", notALibrary, 0},
     };
     for (const Case &c : cases) {

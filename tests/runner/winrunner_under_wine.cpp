@@ -1,6 +1,7 @@
 // The Windows runner, cross-built with mingw-w64, run under wine on a virtual display of its own
 // with the embedding library's stub, which reports the window it was shown in (see
 // runner/win/stub). One fresh wine prefix serves every case, so the cases run in one program.
+#include "buildpaths.h"
 #include "x11session.h"
 
 #include <QDir>
@@ -17,7 +18,11 @@ namespace {
 
 using nlohmann::json;
 
-const QString windowsOutput = QStringLiteral(ZELVANI_WIN_OUTPUT_DIR);
+// The cross build's output folder.
+QString windowsOutput()
+{
+    return buildPath(QStringLiteral("win/out"));
+}
 
 // A path as the Windows side sees it (wine maps / to drive Z:).
 QString windowsPath(const QString &path)
@@ -125,8 +130,8 @@ protected:
             runner = dir.filePath(QStringLiteral("ZelvaniPlayer.exe"));
             report = dir.filePath(QStringLiteral("report.json"));
             dwmLog = dir.filePath(QStringLiteral("dwm.log"));
-            QFile::copy(windowsOutput + QStringLiteral("/ZelvaniPlayer.exe"), runner);
-            QFile::copy(windowsOutput + QStringLiteral("/tests/dwmapi.dll"),
+            QFile::copy(windowsOutput() + QStringLiteral("/ZelvaniPlayer.exe"), runner);
+            QFile::copy(windowsOutput() + QStringLiteral("/tests/dwmapi.dll"),
                         dir.filePath(QStringLiteral("dwmapi.dll")));
             if (withData) {
                 QDir(dir.path()).mkdir(QStringLiteral("data"));
@@ -257,8 +262,8 @@ TEST_F(WindowsRunner, EngineThatCannotStartEndsWithOneAndNoWindow)
 
 TEST_F(WindowsRunner, VersionResourceCarriesTheProductVersion)
 {
-    const WineRun run = wine(windowsOutput + QStringLiteral("/tests/versionprobe.exe"),
-                             {windowsPath(windowsOutput + QStringLiteral("/ZelvaniPlayer.exe"))});
+    const WineRun run = wine(windowsOutput() + QStringLiteral("/tests/versionprobe.exe"),
+                             {windowsPath(windowsOutput() + QStringLiteral("/ZelvaniPlayer.exe"))});
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     const QStringList lines = WindowsRunner::lines(run.output);
     const QString version = QStringLiteral(ZELVANI_PRODUCT_VERSION);
@@ -272,7 +277,7 @@ TEST_F(WindowsRunner, VersionResourceCarriesTheProductVersion)
 
 TEST_F(WindowsRunner, ArgumentConversionCases)
 {
-    const WineRun run = wine(windowsOutput + QStringLiteral("/tests/commandlinechecks.exe"), {});
+    const WineRun run = wine(windowsOutput() + QStringLiteral("/tests/commandlinechecks.exe"), {});
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
 }
 

@@ -1,6 +1,7 @@
 // test-labels: gui net
 // The program as a user starts it, against a playlist served from loopback: it loads the
 // source, shows the tab frame, and paints it in the palette of the stored theme.
+#include "buildpaths.h"
 #include "settingsstore.h"
 #include "testhttpserver.h"
 
@@ -53,7 +54,7 @@ Capture runAndCapture(const QString &home, const PlaylistSource &source, Setting
     const QString log = home + QStringLiteral("/player.log");
     process.start(QStringLiteral("xvfb-run"),
                   {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1500x900x24 +extension GLX -noreset"),
-                   QStringLiteral(ZELVANI_CAPTURE_SCRIPT), QStringLiteral(ZELVANI_PLAYER_PATH), png, log, until});
+                   sourcePath(QStringLiteral("tests/shell/capture.sh")), buildPath(QStringLiteral("out/ZelvaniPlayer")), png, log, until});
     // The test server answers on this thread: keep its events flowing while the player runs.
     QElapsedTimer clock;
     clock.start();

@@ -3,6 +3,7 @@
 // (silent and requested) with what the user sees, the update dialog through download,
 // verification and installer start, and the real runner in its installer mode putting the
 // package over an old release and starting the new program.
+#include "buildpaths.h"
 #include "applyupdate.h"
 #include "futurewait.h"
 #include "homeshellstate.h"
@@ -80,7 +81,7 @@ protected:
         store = std::make_unique<SettingsStore>(dir.filePath("config"));
         store->setServerUrl(host.server.baseUrl());
         context.installDir = dir.filePath("install");
-        context.executablePath = QStringLiteral(ZELVANI_PLAYER_PATH);
+        context.executablePath = buildPath(QStringLiteral("out/ZelvaniPlayer"));
         context.pid = 999999999;
         context.privateRoot = dir.filePath("cache");
         context.manifestDeadlineMs = 2000;
@@ -331,7 +332,7 @@ TEST_F(UpdateFlowTest, FromTheOfferToTheNewProgramRunning)
     EXPECT_EQ(SettingsStore(dir.filePath("config")).favorites(), QStringList{"queued-write"});
 
     // The recorded command, run for real with the pid of a program that is just ending.
-    ASSERT_EQ(launchedProgram, QStringLiteral(ZELVANI_PLAYER_PATH));
+    ASSERT_EQ(launchedProgram, buildPath(QStringLiteral("out/ZelvaniPlayer")));
     QProcess ending;
     ending.start("sleep", {"0.5"});
     ASSERT_TRUE(ending.waitForStarted());

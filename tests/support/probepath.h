@@ -1,12 +1,10 @@
 #pragma once
 
-// The probe program of this build, beside the test programs' folders.
+// The probe program of this build.
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QString>
+#include "buildpaths.h"
 
 inline QString probePath()
 {
-    return QFileInfo(QCoreApplication::applicationDirPath() + "/../../out/zelvani-probe").absoluteFilePath();
+    return buildPath(QStringLiteral("out/zelvani-probe"));
 }

@@ -3,6 +3,7 @@
 // own, finds an update on a loopback host two seconds after start, Enter on "Update Now"
 // downloads and verifies it and the program exits with code 0; its installer mode then puts
 // the package in place and starts the new program from the install folder.
+#include "buildpaths.h"
 #include "settingsstore.h"
 #include "testhttpserver.h"
 #include "testzip.h"
@@ -35,7 +36,7 @@ TEST(UpdateAsUser, EnterOnUpdateNowRestartsIntoTheNewRelease)
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString install = temp.filePath("ZelvaniPlayer");
-    const QString runner = QStringLiteral(ZELVANI_PLAYER_PATH);
+    const QString runner = buildPath(QStringLiteral("out/ZelvaniPlayer"));
     ASSERT_TRUE(QDir().mkpath(install + "/data"));
     ASSERT_TRUE(QFile::copy(runner, install + "/ZelvaniPlayer"));
     ASSERT_TRUE(QFile::copy(QFileInfo(runner).path() + "/data/libapp.so", install + "/data/libapp.so"));
@@ -71,7 +72,7 @@ TEST(UpdateAsUser, EnterOnUpdateNowRestartsIntoTheNewRelease)
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     const QString log = temp.filePath("player.log");
-    process.start("xvfb-run", {"-a", "-s", "-screen 0 1500x900x24 +extension GLX -noreset", ZELVANI_UPDATE_SCRIPT,
+    process.start("xvfb-run", {"-a", "-s", "-screen 0 1500x900x24 +extension GLX -noreset", sourcePath(QStringLiteral("tests/update/update_as_user.sh")),
                                install + "/ZelvaniPlayer", log, "update dialog shown"});
     QElapsedTimer clock;
     clock.start();
