@@ -4,6 +4,23 @@ function(zelvani_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
+# qmlcachegen orders some of the C++ it writes by the addresses of its objects, so two runs over
+# one QML file can differ in the order of declarations, and the compile cache then misses in
+# another checkout. With address randomisation off, the same input gives the same output.
+set(ZELVANI_QMLCACHEGEN "")
+find_program(ZELVANI_SETARCH setarch)
+if(ZELVANI_SETARCH AND TARGET Qt6::qmlcachegen)
+    execute_process(COMMAND ${ZELVANI_SETARCH} ${CMAKE_HOST_SYSTEM_PROCESSOR} -R true RESULT_VARIABLE setarch_failed)
+    get_target_property(qmlcachegen Qt6::qmlcachegen LOCATION)
+    if(NOT setarch_failed AND qmlcachegen)
+        set(ZELVANI_QMLCACHEGEN ${CMAKE_BINARY_DIR}/qmlcachegen-fixed-addresses)
+        file(WRITE ${ZELVANI_QMLCACHEGEN}
+             "#!/bin/sh\nexec '${ZELVANI_SETARCH}' ${CMAKE_HOST_SYSTEM_PROCESSOR} -R '${qmlcachegen}' \"$@\"\n")
+        file(CHMOD ${ZELVANI_QMLCACHEGEN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+             GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    endif()
+endif()
+
 # zelvani_add_module(name [URI uri] SOURCES ... [QML_FILES ...] [RESOURCES ...] LINKS ...
 #                    [DEPENDENCIES uri ...])
 # A static library per subsystem; with a URI it also carries that QML module. DEPENDENCIES names
@@ -21,6 +38,9 @@ function(zelvani_add_module name)
         set(cachegen)
         if(NOT ZELVANI_QML_CACHEGEN)
             set(cachegen NO_CACHEGEN)
+        endif()
+        if(ZELVANI_QMLCACHEGEN)
+            set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_EXECUTABLE ${ZELVANI_QMLCACHEGEN})
         endif()
         qt_add_qml_module(${target}
             URI ${M_URI}

@@ -6,11 +6,10 @@ launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER="$root/scripts/ccache-launch"
         -DCMAKE_CXX_COMPILER_LAUNCHER="$root/scripts/ccache-launch")
-    # The normal, sanitized and fuzz builds together take about 6 GB of cache; a smaller
-    # limit would evict one build while the next fills it. A larger limit of the user's stays.
-    wanted=$((10 * 1000 * 1000 * 1000))
-    configured=$(numfmt --from=si "$(ccache --get-config max_size 2>/dev/null | tr -d ' ')" 2>/dev/null || echo 0)
-    if [ "$configured" != 0 ] && [ "$configured" -lt "$wanted" ]; then
-        export CCACHE_MAXSIZE=10G
-    fi
+fi
+# rcc writes each file's modification time into the resources it makes, and every file of a fresh
+# clone is new: date them all by the commit instead (the reproducible-build variable rcc reads),
+# so that a clone's resources compile to what the compile cache holds.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null); then
+    export SOURCE_DATE_EPOCH=$stamp
 fi
