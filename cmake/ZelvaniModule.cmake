@@ -4,21 +4,14 @@ function(zelvani_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
-# qmlcachegen orders some of the C++ it writes by the addresses of its objects, so two runs over
-# one QML file can differ in the order of declarations, and the compile cache then misses in
-# another checkout. With address randomisation off, the same input gives the same output.
+# qmlcachegen through cmake/qmlcachegen-canonical.sh.in, which gives its C++ one canonical form
+# (see there), so that the compile cache serves the QML modules to a clone in another folder too.
 set(ZELVANI_QMLCACHEGEN "")
-find_program(ZELVANI_SETARCH setarch)
-if(ZELVANI_SETARCH AND TARGET Qt6::qmlcachegen)
-    execute_process(COMMAND ${ZELVANI_SETARCH} ${CMAKE_HOST_SYSTEM_PROCESSOR} -R true RESULT_VARIABLE setarch_failed)
-    get_target_property(qmlcachegen Qt6::qmlcachegen LOCATION)
-    if(NOT setarch_failed AND qmlcachegen)
-        set(ZELVANI_QMLCACHEGEN ${CMAKE_BINARY_DIR}/qmlcachegen-fixed-addresses)
-        file(WRITE ${ZELVANI_QMLCACHEGEN}
-             "#!/bin/sh\nexec '${ZELVANI_SETARCH}' ${CMAKE_HOST_SYSTEM_PROCESSOR} -R '${qmlcachegen}' \"$@\"\n")
-        file(CHMOD ${ZELVANI_QMLCACHEGEN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-             GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-    endif()
+if(TARGET Qt6::qmlcachegen)
+    get_target_property(QMLCACHEGEN Qt6::qmlcachegen LOCATION)
+    set(ZELVANI_QMLCACHEGEN ${CMAKE_BINARY_DIR}/qmlcachegen-canonical)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/qmlcachegen-canonical.sh.in ${ZELVANI_QMLCACHEGEN} @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endif()
 
 # zelvani_add_module(name [URI uri] SOURCES ... [QML_FILES ...] [RESOURCES ...] LINKS ...
