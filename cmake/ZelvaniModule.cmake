@@ -33,6 +33,8 @@ function(zelvani_add_module name)
             set(cachegen NO_CACHEGEN)
         endif()
         if(ZELVANI_QMLCACHEGEN)
+            # Qt looks the program up with find_program, whose cached answer would outlive a change.
+            unset(${target}_QMLCACHEGEN CACHE)
             set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_EXECUTABLE ${ZELVANI_QMLCACHEGEN})
         endif()
         qt_add_qml_module(${target}
