@@ -23,6 +23,10 @@ function(zelvani_add_module name)
     cmake_parse_arguments(M "" "URI" "SOURCES;QML_FILES;RESOURCES;LINKS;DEPENDENCIES" ${ARGN})
     set(target zelvani_${name})
     add_library(${target} STATIC ${M_SOURCES})
+    # Built a few sources at a time (one compile per batch): the files of a module share most of
+    # their headers and template instances, and a batch costs about half what its files cost one
+    # by one. A module's file-local helpers therefore need names of their own across the module.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
     target_link_libraries(${target} PUBLIC ${M_LINKS})
     zelvani_warnings(${target})

@@ -393,7 +393,7 @@ ThreadState &threadState()
     return state;
 }
 
-GroupFacts factsOf(QStringView group, QString &upperGroup)
+GroupFacts readGroupFacts(QStringView group, QString &upperGroup)
 {
     const Tables &t = tables();
     GroupFacts facts;
@@ -430,7 +430,7 @@ const GroupFacts &groupFacts(QStringView group)
         return state.facts;
     }
     state.valid = false;
-    const GroupFacts facts = factsOf(group, state.upperGroup);
+    const GroupFacts facts = readGroupFacts(group, state.upperGroup);
     constexpr qsizetype MaxKnownGroups = 4096;
     if (state.known.size() >= MaxKnownGroups)
         state.known.clear();
@@ -541,7 +541,7 @@ RegionGroup::RegionGroup() : RegionGroup(QStringView()) {}
 RegionGroup::RegionGroup(QStringView group)
 {
     QString upperGroup;
-    m_facts = factsOf(group, upperGroup);
+    m_facts = readGroupFacts(group, upperGroup);
 }
 
 const LanguageRegion &detectLanguageRegion(const RegionGroup &group, QStringView name, QStringView countryCode)

@@ -1,6 +1,7 @@
 #include "m3uclassify.h"
 
 #include "m3utext.h"
+#include "textscan.h"
 
 #include <array>
 #include <string_view>
@@ -39,22 +40,16 @@ NameClasses M3uClassifier::nameClasses(const QString &name, const GroupWords &gr
 
 namespace {
 
-// \s of the title pattern (no Unicode properties): ASCII white space only.
-bool isPatternSpace(char16_t c)
-{
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
-
 qsizetype skipPatternSpace(QStringView text, qsizetype at)
 {
-    while (at < text.size() && isPatternSpace(text[at].unicode()))
+    while (at < text.size() && textscan::isAsciiSpace(text[at].unicode()))
         ++at;
     return at;
 }
 
 bool isTagClassChar(char16_t c)
 {
-    return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || isPatternSpace(c);
+    return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || textscan::isAsciiSpace(c);
 }
 
 // "[\|\[\(]\s*[A-Z0-9\-\s]{2,10}\s*[\|\]\)]\s*" at `at`: its length, or 0. The closing mark is
@@ -77,7 +72,7 @@ qsizetype bracketTagAt(QStringView text, qsizetype at)
     const qsizetype run = runEnd - runStart;
     const qsizetype leading = skipPatternSpace(text.first(runEnd), runStart) - runStart;
     qsizetype trailing = 0;
-    while (trailing < run - leading && isPatternSpace(text[runEnd - 1 - trailing].unicode()))
+    while (trailing < run - leading && textscan::isAsciiSpace(text[runEnd - 1 - trailing].unicode()))
         ++trailing;
     if (run < 2 || run - leading - trailing > 10)
         return 0;

@@ -18,7 +18,7 @@ const json &emptyObject()
 }
 
 // The value under key, or null when absent (or when the holder is not an object).
-const json *member(const json &object, const char *key)
+const json *findMember(const json &object, const char *key)
 {
     if (!object.is_object())
         return nullptr;
@@ -36,7 +36,7 @@ QString textOr(const json &object, const char *key, const QString &fallback = {}
 // An array member as an array; an error when present with another kind.
 bool arrayMember(const json &object, const char *key, const json *&out, QString *error)
 {
-    out = member(object, key);
+    out = findMember(object, key);
     if (!out || out->is_array())
         return true;
     if (error)
@@ -61,7 +61,7 @@ QString jsonValueText(const json &value)
 
 std::optional<QString> jsonText(const json &object, const char *key)
 {
-    const json *value = member(object, key);
+    const json *value = findMember(object, key);
     if (!value)
         return std::nullopt;
     return jsonValueText(*value);
@@ -85,7 +85,7 @@ std::optional<qint64> parseDecimalInteger(const QString &text)
 
 qint64 jsonInteger(const json &object, const char *key)
 {
-    const json *value = member(object, key);
+    const json *value = findMember(object, key);
     if (!value)
         return 0;
     if (value->is_number_unsigned()) {
@@ -99,7 +99,7 @@ qint64 jsonInteger(const json &object, const char *key)
 
 double jsonReal(const json &object, const char *key)
 {
-    const json *value = member(object, key);
+    const json *value = findMember(object, key);
     if (!value)
         return 0.0;
     if (value->is_number())
@@ -179,7 +179,7 @@ QList<MetadataEpisode> metadataEpisodesFromJson(const json &value)
 std::optional<MetadataDetails> metadataDetailsFromJson(const json &object, QString *error)
 {
     const json &o = object.is_object() ? object : emptyObject();
-    const json *item = member(o, "item");
+    const json *item = findMember(o, "item");
     if (item && !item->is_object()) {
         if (error)
             *error = QStringLiteral("The details answer is malformed: \"item\" is not an object.");
@@ -221,7 +221,7 @@ std::optional<MetadataDetails> metadataDetailsFromJson(const json &object, QStri
 DiscoverResult discoverResultFromJson(const json &object)
 {
     const auto row = [&object](const char *key) {
-        const json *value = member(object, key);
+        const json *value = findMember(object, key);
         return value ? metadataItemsFromJson(*value) : QList<MetadataItem>();
     };
     return DiscoverResult{row("trending_movies"), row("now_playing"), row("trending_series"), row("on_the_air")};
@@ -230,11 +230,11 @@ DiscoverResult discoverResultFromJson(const json &object)
 MetadataSearchPage metadataSearchPageFromJson(const json &object, qint64 askedPage)
 {
     MetadataSearchPage page;
-    const json *pageValue = member(object, "page");
+    const json *pageValue = findMember(object, "page");
     page.page = pageValue ? parseDecimalInteger(jsonValueText(*pageValue)).value_or(askedPage) : askedPage;
-    const json *total = member(object, "total_pages");
+    const json *total = findMember(object, "total_pages");
     page.totalPages = total ? parseDecimalInteger(jsonValueText(*total)).value_or(1) : 1;
-    const json *results = member(object, "results");
+    const json *results = findMember(object, "results");
     if (results)
         page.results = metadataItemsFromJson(*results);
     return page;

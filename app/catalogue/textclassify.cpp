@@ -165,11 +165,6 @@ bool adultOf(const NameFacts &facts)
     return (facts.groups & (quint64(1) << AdultWord)) || facts.startsWithXxx;
 }
 
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 // "&#(\d{2,5});" becomes the character of that code point, unless it is 0 or a surrogate:
 // those stay as written so that the result is always valid text.
 QString decodeNumericEntities(const QString &text)
@@ -180,7 +175,7 @@ QString decodeNumericEntities(const QString &text)
     qsizetype at = text.indexOf(u"&#");
     while (at >= 0) {
         qsizetype end = at + 2;
-        while (end < n && isAsciiDigit(text[end]))
+        while (end < n && textscan::isAsciiDigit(text[end].unicode()))
             ++end;
         const qsizetype digits = end - (at + 2);
         if (digits < 2 || digits > 5 || end >= n || text[end] != u';') {

@@ -51,6 +51,11 @@ inline bool isAsciiLetter(char16_t c)
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
+inline bool isAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 inline bool isAsciiUpper(char16_t c)
 {
     return c >= u'A' && c <= u'Z';

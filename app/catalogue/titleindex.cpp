@@ -1,6 +1,7 @@
 #include "titleindex.h"
 
 #include "languageregion.h"
+#include "textscan.h"
 
 #include <QSet>
 
@@ -20,20 +21,15 @@ namespace {
 //   yearSuffixPattern       \s+[\(\[]?(19|20)\d{2}[\)\]]?\s*$
 // Both tag patterns are case-insensitive; \s is the ASCII white space of the regex engine.
 
+// \s of the patterns: ASCII white space only.
 bool isPatternSpace(QChar c)
 {
-    const char16_t u = c.unicode();
-    return u == u' ' || (u >= u'\t' && u <= u'\r');
+    return textscan::isAsciiSpace(c.unicode());
 }
 
 bool isAsciiAlnum(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-}
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
 }
 
 char16_t asciiLower(QChar c)
@@ -190,7 +186,7 @@ qsizetype yearSuffixStart(QStringView text)
         return -1;
     const qsizetype digits = at - 4;
     for (qsizetype i = digits; i < at; ++i)
-        if (!isAsciiDigit(text.at(i)))
+        if (!textscan::isAsciiDigit(text.at(i).unicode()))
             return -1;
     const bool century = (text.at(digits) == u'1' && text.at(digits + 1) == u'9')
         || (text.at(digits) == u'2' && text.at(digits + 1) == u'0');

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QHash>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <iostream>
 
@@ -41,6 +43,11 @@ QStringList positionalArgs(const QStringList &args, const QStringList &optionsWi
 void printLine(const std::string &text)
 {
     std::cout << text << '\n';
+}
+
+void printJson(const nlohmann::ordered_json &json, int indent)
+{
+    printLine(json.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 namespace {

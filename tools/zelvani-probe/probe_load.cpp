@@ -22,16 +22,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string dump(const Json &json)
-{
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 void printReport(const LoadProgress &p)
 {
-    printLine(dump({{"stage", p.stage.toStdString()},
-                    {"message", p.message.toStdString()},
-                    {"fraction", p.fraction ? Json(*p.fraction) : Json(nullptr)}}));
+    printJson({{"stage", p.stage.toStdString()},
+               {"message", p.message.toStdString()},
+               {"fraction", p.fraction ? Json(*p.fraction) : Json(nullptr)}});
 }
 
 // Reports first, then the library or the failure's message.
@@ -54,7 +49,7 @@ int loadCommand(const QStringList &args)
 
     auto loaded = loadReported(url, force, cacheDir);
     if (const QString *error = std::get_if<QString>(&loaded)) {
-        printLine(dump({{"error", error->toStdString()}}));
+        printJson({{"error", error->toStdString()}});
         return 1;
     }
     const PlaylistLibrary &library = std::get<PlaylistLibrary>(loaded);
@@ -93,7 +88,7 @@ int loadCommand(const QStringList &args)
                               {"maxConnections", library.account->maxConnections}};
     }
     summary["guide"] = guide;
-    printLine(dump(summary));
+    printJson(summary);
     return 0;
 }
 

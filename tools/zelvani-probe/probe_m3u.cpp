@@ -20,11 +20,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string text(const QString &value)
-{
-    return value.toStdString();
-}
-
 Json optionalNumber(const std::optional<qint64> &value)
 {
     return value ? Json(*value) : Json(nullptr);
@@ -51,11 +46,6 @@ Json entryJson(const PlaylistEntry &entry)
             {"genreTag", text(entry.genreTag)},
             {"streamId", optionalNumber(entry.streamId)},
             {"tmdbId", optionalNumber(entry.tmdbId)}};
-}
-
-std::string dump(const Json &json)
-{
-    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 // The position of an entry in the file: the number in front of the "_" of its id.
@@ -91,13 +81,13 @@ int parseM3uCommand(const QStringList &args)
             return filePosition(a->id) < filePosition(b->id);
         });
         for (const PlaylistEntry *entry : entries)
-            printLine(dump(entryJson(*entry)));
+            printJson(entryJson(*entry));
         return 0;
     }
 
     Json summary = librarySummaryJson(library);
     summary["seconds"] = seconds;
-    printLine(dump(summary));
+    printJson(summary);
     return 0;
 }
 

@@ -24,11 +24,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string text(const QString &value)
-{
-    return value.toStdString();
-}
-
 Json textList(const QStringList &values)
 {
     Json list = Json::array();
@@ -90,11 +85,6 @@ Json detailsJson(const MetadataDetails &details)
             {"similar", itemsJson(details.similar)}};
 }
 
-std::string dump(const Json &json)
-{
-    return json.dump(2, ' ', false, Json::error_handler_t::replace);
-}
-
 // Runs the event loop until the future is done; prints its failure and gives none then.
 template <typename T>
 std::optional<T> await(QFuture<T> future)
@@ -123,7 +113,7 @@ int printResult(QFuture<T> future, ToJson toJson)
     const std::optional<T> result = await(std::move(future));
     if (!result)
         return 1;
-    printLine(dump(toJson(*result)));
+    printJson(toJson(*result), 2);
     return 0;
 }
 
@@ -231,12 +221,13 @@ int matchCommand(const QStringList &args)
                                {"label", labelJson(labels[i])}});
     }
     const std::optional<QString> posterKey = posterFileKey(item.posterUrl);
-    printLine(dump(Json{{"item", itemJson(item)},
-                        {"titleKey", text(titleKey(item.title))},
-                        {"posterKey", posterKey ? Json(text(*posterKey)) : Json(nullptr)},
-                        {"libraryMovies", library->movies.size()},
-                        {"librarySeries", library->series.size()},
-                        {"matches", matches}}));
+    printJson(Json{{"item", itemJson(item)},
+                   {"titleKey", text(titleKey(item.title))},
+                   {"posterKey", posterKey ? Json(text(*posterKey)) : Json(nullptr)},
+                   {"libraryMovies", library->movies.size()},
+                   {"librarySeries", library->series.size()},
+                   {"matches", matches}},
+              2);
     return 0;
 }
 

@@ -23,11 +23,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string text(const QString &value)
-{
-    return value.toStdString();
-}
-
 // Runs the event loop until `done` holds (or a minute has passed).
 bool spinUntil(const std::function<bool()> &done)
 {

@@ -2,7 +2,10 @@
 
 #include <QStringList>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <functional>
+#include <string>
 
 // One sub-command of the probe: gets its own arguments (without the command name), prints
 // to stdout, returns the process exit code.
@@ -26,6 +29,13 @@ bool hasFlag(const QStringList &args, const QString &flag);
 QStringList positionalArgs(const QStringList &args, const QStringList &optionsWithValues);
 
 void printLine(const std::string &text);
+// One JSON value as a line (indent -1) or indented; text that is not UTF-8 is replaced.
+void printJson(const nlohmann::ordered_json &json, int indent = -1);
+
+inline std::string text(const QString &value)
+{
+    return value.toStdString();
+}
 
 // A missing or bad argument: prints the problem (when given) and the command's own usage line with
 // its options to stderr, and gives the exit code 2. The options of every command line are checked
