@@ -45,12 +45,13 @@ import Zelvani.Test
 Window {
     width: 1200; height: 800; visible: true; color: "#0E0D12"
     TestHomeShell { id: shell; objectName: "shell" }
-    // As in the home shell, the tab is hidden until its first library arrives.
+    // As in the home shell, the tab is hidden until its first library arrives, and it is the
+    // current page then (Live TV comes first), so its preview starts the first channel.
     Item {
         objectName: "page"
         anchors.fill: parent
         visible: false
-        LiveTvScreen { objectName: "screen"; anchors.fill: parent; shell: shell; active: false }
+        LiveTvScreen { objectName: "screen"; anchors.fill: parent; shell: shell; active: true }
     }
 })";
 
@@ -137,7 +138,8 @@ int main(int argc, char **argv)
         return 1;
     auto *shell = window->findChild<TestHomeShell *>(QStringLiteral("shell"));
     auto *page = window->findChild<QQuickItem *>(QStringLiteral("page"));
-    auto *live = window->findChild<QQuickItem *>(QStringLiteral("screen"))->property("live").value<LiveTvScreenState *>();
+    auto *screen = window->findChild<QQuickItem *>(QStringLiteral("screen"));
+    auto *live = screen->property("live").value<LiveTvScreenState *>();
     settle(500);
 
     // 1. A library arrives, first into the empty tab, then again as a reload (a new library object
@@ -179,7 +181,11 @@ int main(int argc, char **argv)
     arrive(library, "library arrives in the empty tab");
     arrive(bench::generateLiveLibrary(channelCount, 8, false), "library arrives again (reload)");
 
-    // 2. Search keystrokes, each committed as the debounce commits it.
+    // 2. Search keystrokes, each committed as the debounce commits it. The preview stops first
+    // (as when another page is current): its spinner would draw frames of its own, and the scripted
+    // engine's stream never opens.
+    screen->setProperty("active", false);
+    settle(200);
     std::vector<double> search;
     for (int round = 0; round < 3; ++round)
         for (const char *word : {"sports", "bein", "news", "uk: sky", "zdf", "al jazeera"}) {

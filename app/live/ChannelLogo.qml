@@ -16,6 +16,7 @@ Item {
         url: logo.source
         displayWidth: 96
         cover: false
+        visible: image.ready
     }
     FlagBadge {
         anchors.centerIn: parent

@@ -103,19 +103,27 @@ FocusScope {
         id: warmUp
         objectName: "liveWarmUp"
         parent: screen.Window.contentItem ?? screen
-        active: screen.partsShown < 3
+        active: !screen.everyPartShown
         y: -10000
         sourceComponent: LiveWarmUp { live: screen.live; flagCodes: ["GB", "US", "FR", "DE", "SA", "IN"] } // qmllint disable unqualified
     }
     // The first channels are put on screen a part at a time: the rows, then the region chips,
-    // then the category list, each two drawn frames (at most 100 ms) after the one before, so that
-    // no part waits for another's first drawing. Later libraries find every part built.
-    property int partsShown: 0 // 0: no channels yet; 1: rows; 2: and chips; 3: everything
+    // then the category list, then the preview, each two drawn frames (at most 100 ms) after the
+    // one before, so that no part waits for another's first drawing. The parts after the rows are
+    // held from the moment that library is indexed, so that its first pass builds none of them.
+    // Later libraries find every part built.
+    property int partsShown: 0 // 0: no channels yet; 1: rows; 2: and chips; 3: and categories; 4: everything
+    readonly property int partCount: 4
+    readonly property bool everyPartShown: screen.partsShown >= screen.partCount
+    readonly property bool staging: !screen.everyPartShown
+        && (screen.partsShown > 0 || live.indexing || live.filteredCount > 0 || live.regionCount > 0)
     property int framesSincePart: 0
     function showNextPart() {
+        if (screen.everyPartShown)
+            return
         screen.partsShown += 1
         screen.framesSincePart = 0
-        if (screen.partsShown < 3)
+        if (!screen.everyPartShown)
             partTimer.restart()
     }
     Connections {
@@ -128,16 +136,20 @@ FocusScope {
         }
     }
     Connections {
-        target: screen.partsShown > 0 && screen.partsShown < 3 ? screen.Window.window : null
+        target: screen.partsShown > 0 && !screen.everyPartShown ? screen.Window.window : null
+        // The next part is built in a turn of its own: the frame may have come while the UI
+        // thread waited for the render thread, and input waiting since then goes first.
         function onFrameSwapped() {
-            if (++screen.framesSincePart >= 2)
-                screen.showNextPart()
+            if (++screen.framesSincePart !== 2)
+                return
+            const part = screen.partsShown
+            Qt.callLater(() => { if (screen.partsShown === part) screen.showNextPart() })
         }
     }
     Timer {
         id: partTimer
         interval: 100
-        onTriggered: if (screen.partsShown > 0 && screen.partsShown < 3) screen.showNextPart()
+        onTriggered: if (screen.partsShown > 0) screen.showNextPart()
     }
 
     LiveToolbar {
@@ -165,7 +177,7 @@ FocusScope {
         width: parent.width - 28
         height: visible ? (screen.shortWindow ? 38 : 44) : 0
         live: live
-        held: screen.partsShown === 1
+        held: screen.staging && screen.partsShown < 2
         onCountryPickerRequested: screen.showCountryPicker()
     }
 
@@ -188,7 +200,7 @@ FocusScope {
             width: body.columnWidth
             height: body.height - 10
             live: live
-            held: screen.partsShown === 1 || screen.partsShown === 2
+            held: screen.staging && screen.partsShown < 3
             onNewFilterRequested: screen.showCustomFilterDialog()
         }
 
@@ -233,7 +245,7 @@ FocusScope {
             id: preview
             objectName: "previewPane"
             active: screen.split
-            visible: active
+            visible: active && !screen.staging
             readonly property real margin: screen.shortWindow ? 10 : 14
             x: channelList.x + channelList.width + preview.margin
             y: preview.margin - 4

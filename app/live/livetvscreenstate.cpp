@@ -1,5 +1,6 @@
 #include "livetvscreenstate.h"
 
+#include "flagloader.h"
 #include "languageregion.h"
 #include "livelog.h"
 #include "liveprogrammes.h"
@@ -183,6 +184,14 @@ void LiveTvScreenState::runPass(bool inputUpdate, bool spreadUi)
     const LiveFilterInputs inputs{m_index, m_choices, m_hideAdult, m_hideOffline, m_pinned, m_customFilters};
     m_result = applyLiveFilters(inputs, m_havePassed ? &m_result : nullptr);
     m_havePassed = true;
+    if (spreadUi) {
+        // A new library: its flags load off the UI thread while the rows show, so the region
+        // chips and headers made in the next frames draw them at once.
+        QStringList regions;
+        for (const CountryFilterOption &o : m_result.regionOptions)
+            regions.append(o.code);
+        FlagLoader::instance().prefetch(regions);
+    }
     m_choices.regionFilter = m_result.regionFilter;
     m_choices.categoryFilter = m_result.categoryFilter;
     m_channelModel->setResult(m_result);

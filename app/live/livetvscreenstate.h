@@ -206,7 +206,7 @@ private:
     // One pass over the current choices. `inputUpdate`: the home shell's values changed (or the
     // first index arrived), after which the first channel is selected when none is. `spreadUi`:
     // the category column follows in the next turn of the event loop, so that a new library's
-    // first rows and its column are not built in one stall.
+    // first rows and its column are not built in one stall; its regions' flags start loading.
     void runPass(bool inputUpdate, bool spreadUi = false);
     void updateCategoryColumn();
     void setSelected(const PlaylistEntry &entry);

@@ -1,5 +1,6 @@
 import QtQuick
 import Zelvani.Controls
+import Zelvani.Playback
 
 // The buffering spinner: an arc drawn once and turned by an animator on the render thread, so
 // waiting for a stream costs the UI thread nothing per frame.
@@ -10,20 +11,11 @@ Item {
     width: 38
     height: 38
 
-    Canvas {
+    SpinnerArc {
         id: arc
         anchors.fill: parent
-        renderStrategy: Canvas.Cooperative
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            ctx.lineWidth = spinner.strokeWidth
-            ctx.lineCap = "round"
-            ctx.strokeStyle = spinner.color
-            ctx.beginPath()
-            ctx.arc(width / 2, height / 2, width / 2 - spinner.strokeWidth + 1, 0, Math.PI * 1.5)
-            ctx.stroke()
-        }
+        color: spinner.color
+        strokeWidth: spinner.strokeWidth
     }
     RotationAnimator {
         target: arc

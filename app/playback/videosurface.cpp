@@ -120,6 +120,18 @@ VideoSurface::VideoSurface(QQuickItem *parent) : QQuickFramebufferObject(parent)
     m_link->surface = this;
 }
 
+// The picture buffer follows the item's size only while the item is shown: a hidden surface
+// keeps the buffer it has, so that layout changes around it (a page filling up while hidden or
+// before its first channel) allocate none. Shown again, it gets one of its size at once.
+void VideoSurface::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickFramebufferObject::itemChange(change, value);
+    if (change == ItemVisibleHasChanged) {
+        setTextureFollowsItemSize(value.boolValue);
+        update();
+    }
+}
+
 VideoSurface::~VideoSurface()
 {
     QMutexLocker lock(&m_link->mutex);

@@ -38,6 +38,9 @@ public:
 Q_SIGNALS:
     void engineChanged();
 
+protected:
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
 private:
     QPointer<MpvEngine> m_engine;
     std::shared_ptr<Link> m_link;

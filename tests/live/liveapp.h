@@ -102,7 +102,7 @@ public:
         // And every part of the tab shown: the first channels come a part at a time.
         return waitUntil([this] {
             return live() && live()->filteredCount() > 0 && !live()->indexing()
-                && item(QStringLiteral("liveTvScreen"))->property("partsShown").toInt() == 3;
+                && item(QStringLiteral("liveTvScreen"))->property("everyPartShown").toBool();
         }, 20000);
     }
 

@@ -11,6 +11,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 using namespace zelvani;
 using namespace zelvani::testing;
 
@@ -115,8 +117,57 @@ TEST_F(LiveTvScreen, WarmUpIsDrawnWhileTheTabWaitsForItsFirstLibrary)
     ASSERT_TRUE(waitUntil([&] { return warmUp->property("item").value<QQuickItem *>() != nullptr; }));
     EXPECT_FALSE(app.item("livePage")->isVisible());
     EXPECT_TRUE(warmUp->property("item").value<QQuickItem *>()->isVisible()) << "a hidden warm-up is never drawn";
-    ASSERT_TRUE(waitUntil([&] { return app.item("liveTvScreen")->property("partsShown").toInt() == 3; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return app.item("liveTvScreen")->property("everyPartShown").toBool(); }, 20000));
     EXPECT_EQ(warmUp->property("item").value<QQuickItem *>(), nullptr);
+}
+
+// The first library's pass builds the rows alone: the region chips, the category column and the
+// preview come after it, a part at a time, and none of them is there before its part.
+TEST_F(LiveTvScreen, FirstLibraryComesAPartAtATime)
+{
+    LiveApp app;
+    TestHttpResponse late = TestHttpResponse::make(200, livePlaylist(app.server.baseUrl(), [](int n) {
+        return QStringLiteral("/stream/%1.ts").arg(n);
+    }), "audio/x-mpegurl");
+    late.delayMs = 1500;
+    app.server.route("/list.m3u", late);
+    ASSERT_TRUE(app.open(1200, 800));
+    ASSERT_TRUE(waitUntil([&] { return app.live() != nullptr; }));
+    LiveTvScreenState *live = app.live();
+    QQuickItem *screen = app.item("liveTvScreen");
+    QQuickItem *chips = app.item("regionChips");
+    QQuickItem *column = app.item("categoryColumn");
+    QQuickItem *preview = app.item("previewPane");
+    ASSERT_TRUE(chips && column && preview);
+    // Looked at after every change of the tab's state once the library has rows, the bindings
+    // having followed it.
+    int rowsAtFirstPass = -1;
+    int chipsEarly = 0;
+    int categoriesEarly = 0;
+    bool previewEarly = false;
+    const auto look = [&] {
+        if (live->filteredCount() == 0)
+            return;
+        const int part = screen->property("partsShown").toInt();
+        if (rowsAtFirstPass < 0)
+            rowsAtFirstPass = app.item("channelList")->property("count").toInt();
+        if (part < 2)
+            chipsEarly = std::max(chipsEarly, chips->property("count").toInt());
+        if (part < 3)
+            categoriesEarly = std::max(categoriesEarly, column->property("count").toInt());
+        if (part < 4)
+            previewEarly = previewEarly || preview->isVisible();
+    };
+    QObject::connect(live, &LiveTvScreenState::changed, chips, look);
+    QObject::connect(live, &LiveTvScreenState::passCompleted, chips, look);
+    ASSERT_TRUE(waitUntil([&] { return screen->property("everyPartShown").toBool(); }, 20000));
+    EXPECT_GT(rowsAtFirstPass, 0);
+    EXPECT_EQ(chipsEarly, 0);
+    EXPECT_EQ(categoriesEarly, 0);
+    EXPECT_FALSE(previewEarly);
+    EXPECT_GT(chips->property("count").toInt(), 0);
+    EXPECT_GT(column->property("count").toInt(), 0);
+    EXPECT_TRUE(preview->isVisible());
 }
 
 TEST_F(LiveTvScreen, ChannelPageReturnsItsChannelToTheResumeBar)

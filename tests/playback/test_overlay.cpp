@@ -3,8 +3,10 @@
 // engine.
 #include "overlayharness.h"
 #include "screenshots.h"
+#include "spinnerarc.h"
 #include "waituntil.h"
 
+#include <QPainter>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Zelvani_PlaybackPlugin)
@@ -191,4 +193,27 @@ TEST(Overlay, ErrorPanelBackIsOutlinedWhiteAndReadable)
     EXPECT_LT(backRect.right(), retryRect.left());
     const QQuickItem *panel = o.item("errorPanel");
     EXPECT_NEAR((backRect.left() + retryRect.right()) / 2, panel->mapRectToScene(panel->boundingRect()).center().x(), 1.0);
+}
+
+// The buffering arc runs clockwise from three o'clock to twelve: the quarter between twelve and
+// three stays open.
+TEST(Overlay, SpinnerArcLeavesTheTopRightQuarterOpen)
+{
+    SpinnerArc arc;
+    arc.setSize(QSizeF(38, 38));
+    arc.setColor(Qt::red);
+    QImage image(38, 38, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    arc.paint(&painter);
+    painter.end();
+    // On the stroke's middle circle (radius 16 around the centre, 19/19).
+    const auto drawn = [&](int x, int y) { return qAlpha(image.pixel(x, y)) > 128; };
+    EXPECT_TRUE(drawn(35, 19)) << "three o'clock";
+    EXPECT_TRUE(drawn(19, 35)) << "six";
+    EXPECT_TRUE(drawn(3, 19)) << "nine";
+    EXPECT_TRUE(drawn(19, 3)) << "twelve";
+    EXPECT_TRUE(drawn(8, 8)) << "between nine and twelve";
+    EXPECT_FALSE(drawn(30, 8)) << "between twelve and three";
+    EXPECT_FALSE(drawn(19, 19)) << "the middle";
 }

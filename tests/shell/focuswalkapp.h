@@ -296,7 +296,7 @@ public:
         // Every part of the Live TV tab shown: the first channels come a part at a time.
         if (!waitUntil([this] {
                 return shell() && !shell()->loading() && live() && live()->filteredCount() > 0
-                    && item(QStringLiteral("liveTvScreen"))->property("partsShown").toInt() == 3;
+                    && item(QStringLiteral("liveTvScreen"))->property("everyPartShown").toBool();
             }, 20000))
             return false;
         settle(250); // the rail's width animation

@@ -14,13 +14,17 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSemaphore>
+#include <QSvgRenderer>
 
 #include <SDL.h>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +220,127 @@ TEST(Flags, BadgeIgnoresTheLateFlagOfItsOldCode)
     second.setLoader(&loader);
     second.setCode(QStringLiteral("fr"));
     EXPECT_TRUE(second.hasImage()) << "a loaded flag shows at once";
+}
+
+TEST(Flags, PrefetchStartsEachNewFlagOnceAndLaterBadgesShowItAtOnce)
+{
+    FlagLoader loader(
+        [](const QString &key) { return key == QLatin1String("de") ? QByteArray("not svg") : readFlag(key); });
+    // UK and EN are both the British flag; MULTI and XX have none; FR twice is one load.
+    loader.prefetch({QStringLiteral("FR"), QStringLiteral(" uk "), QStringLiteral("EN"), QStringLiteral("MULTI"),
+                     QStringLiteral("XX"), QStringLiteral("fr"), QStringLiteral("DE")});
+    loader.prefetch({QStringLiteral("FR")}); // still loading: not started again
+    EXPECT_EQ(loader.startedLoads(), 3);
+    for (const char *key : {"fr", "gb", "de"}) {
+        auto load = loader.load(QString::fromLatin1(key));
+        ASSERT_TRUE(waitForFuture(load)) << key;
+    }
+    settle();
+    EXPECT_TRUE(loader.hasFailed(QStringLiteral("de")));
+    loader.prefetch({QStringLiteral("FR"), QStringLiteral("GB"), QStringLiteral("DE")});
+    EXPECT_EQ(loader.startedLoads(), 3) << "loaded and failed flags are not loaded again";
+
+    FlagBadge badge;
+    badge.setLoader(&loader);
+    badge.setCode(QStringLiteral("UK"));
+    EXPECT_TRUE(badge.hasImage()) << "a prefetched flag shows in the badge's first frame";
+}
+
+// The flag as the vector drawing gives it in a badge of that size: covering the box, centred,
+// cropped, with rounded corners, at the badge's pixels. Drawn eight times larger and averaged
+// down, as drawing it straight at a few pixels leaves seams of half-covered pixels between its
+// stripes.
+QImage referenceFlag(const QString &key, const QSizeF &box, qreal radius, qreal dpr)
+{
+    const int fine = 8;
+    const QSize pixels(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)));
+    QImage large(pixels * fine, QImage::Format_ARGB32_Premultiplied);
+    large.fill(Qt::transparent);
+    QSvgRenderer svg(readFlag(key));
+    const QSizeF natural = svg.viewBoxF().size();
+    const qreal scale = std::max(box.width() / natural.width(), box.height() / natural.height());
+    const QSizeF drawn = natural * scale;
+    QPainter painter(&large);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(dpr * fine, dpr * fine);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), box), radius, radius);
+    painter.setClipPath(clip);
+    const QPointF corner((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2);
+    svg.render(&painter, QRectF(corner, drawn));
+    painter.end();
+    QImage image = large.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+// Mean difference of two images of one size, 0 to 255 over all channels, each pixel taken with
+// its neighbours: two good drawings of fine stripes at a badge's size differ in where each stripe
+// falls within a pixel, a wrong crop, scale or colour shows all the same.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const auto around = [](const QImage &image, int x, int y, int channel) {
+        double sum = 0;
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int px = x + dx;
+                const int py = y + dy;
+                if (px < 0 || py < 0 || px >= image.width() || py >= image.height())
+                    continue;
+                const QRgb p = image.pixel(px, py);
+                sum += channel == 0 ? qRed(p) : channel == 1 ? qGreen(p) : channel == 2 ? qBlue(p) : qAlpha(p);
+                ++n;
+            }
+        return sum / n;
+    };
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            for (int channel = 0; channel < 4; ++channel)
+                sum += std::abs(around(a, x, y, channel) - around(b, x, y, channel));
+    return sum / (4.0 * a.width() * a.height());
+}
+
+TEST(Flags, BadgeDrawsTheFlagAsTheVectorDrawingDoesAtEverySize)
+{
+    FlagLoader loader(readFlag);
+    struct Case {
+        const char *code;
+        QSizeF box;
+        qreal radius;
+        qreal dpr;
+    };
+    const Case cases[] = {
+        {"FR", {26, 18}, 3, 1},   {"GB", {26, 18}, 3, 1}, {"US", {17, 12}, 2, 1},
+        {"CH", {18, 12.5}, 2, 1}, {"NP", {16, 11}, 2, 1}, {"GB", {26, 18}, 3, 2},
+        {"US", {18, 12.5}, 2, 2},
+        // More pixels than the flag's raster: drawn from the vector drawing.
+        {"GB", {200, 150}, 8, 1},
+    };
+    for (const Case &c : cases) {
+        const QString code = QString::fromLatin1(c.code);
+        FlagBadge badge;
+        badge.setLoader(&loader);
+        badge.setCode(code);
+        auto load = loader.load(*flagCodeFor(code));
+        ASSERT_TRUE(waitForFuture(load)) << c.code;
+        settle();
+        ASSERT_TRUE(badge.hasImage()) << c.code;
+        badge.setSize(c.box);
+        badge.setRadius(c.radius);
+        const QImage expected = referenceFlag(*flagCodeFor(code), c.box, c.radius, c.dpr);
+        QImage painted(expected.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(c.dpr);
+        painted.fill(Qt::transparent);
+        QPainter painter(&painted);
+        badge.paint(&painter);
+        painter.end();
+        // Good drawings differ by 3 at most here; a flag off centre or stretched, by 4 to 25.
+        EXPECT_LT(meanDifference(painted, expected), 4.0)
+            << c.code << " " << c.box.width() << "x" << c.box.height() << " at " << c.dpr;
+    }
 }
 
 TEST(DirectionalFocus, PicksTheNearestControlThatWay)

@@ -4,11 +4,14 @@
 #include "apppalette.h"
 #include "apptheme.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zelvani {
 
@@ -16,6 +19,88 @@ namespace {
 
 const QChar globeGlyph(0xE80B);     // "public"
 const QChar languagesGlyph(0xE8E2); // "translate"
+
+// A flag drawn into its box: rounded, covering the box, centred, cropped where it overflows.
+void drawFlag(QPainter *painter, const FlagImage &flag, const QRectF &box, qreal radius)
+{
+    QPainterPath clip;
+    clip.addRoundedRect(box, radius, radius);
+    painter->setClipPath(clip);
+    const QSizeF natural = flag.size;
+    const qreal scale = std::max(box.width() / natural.width(), box.height() / natural.height());
+    painter->translate((box.width() - natural.width() * scale) / 2, (box.height() - natural.height() * scale) / 2);
+    painter->scale(scale, scale);
+    painter->drawPicture(0, 0, flag.picture);
+}
+
+// The same from the flag's raster (as sharp as the vector drawing at badge sizes, and much
+// cheaper): averaged down to twice the drawn size, then drawn at the exact place and scale.
+// `box` is the badge in device pixels, the image's size that rounded up. None when the box needs
+// more pixels than the raster has.
+QImage coverFromRaster(const FlagImage &flag, const QSizeF &box, qreal radius)
+{
+    const QSizeF natural = flag.size;
+    const qreal scale = std::max(box.width() / natural.width(), box.height() / natural.height());
+    const QSizeF drawn = natural * scale;
+    const QSize halfway(int(std::ceil(drawn.width() * 2)), int(std::ceil(drawn.height() * 2)));
+    if (flag.raster.isNull() || halfway.width() > flag.raster.width() || halfway.height() > flag.raster.height())
+        return QImage();
+    const QImage averaged = flag.raster.scaled(halfway, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage image(QSize(int(std::ceil(box.width())), int(std::ceil(box.height()))), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), box), radius, radius);
+    painter.setClipPath(clip);
+    const QPointF corner((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2);
+    painter.drawImage(QRectF(corner, drawn), averaged);
+    return image;
+}
+
+// Each flag is drawn once per size and corner radius, and copied into every badge that shows it
+// so: a screenful of rows or category entries often shows one flag many times, and badges paint
+// while the UI thread waits for the render thread. Badges of several windows may paint at once.
+class FlagPictures
+{
+public:
+    QImage flag(const QString &key, const FlagImage &flag, const QSizeF &size, qreal radius, qreal dpr)
+    {
+        const QSizeF box = size * dpr;
+        const QString id = key + u' ' + QString::number(box.width()) + u'x' + QString::number(box.height()) + u' ' +
+                           QString::number(radius * dpr);
+        QMutexLocker lock(&m_mutex);
+        if (const auto it = m_images.constFind(id); it != m_images.constEnd())
+            return *it;
+        QImage image = coverFromRaster(flag, box, radius * dpr);
+        if (image.isNull()) {
+            // Larger than the raster: from the vector drawing.
+            image = QImage(QSize(int(std::ceil(box.width())), int(std::ceil(box.height()))),
+                           QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(dpr, dpr);
+            drawFlag(&painter, flag, QRectF(QPointF(0, 0), size), radius);
+        }
+        image.setDevicePixelRatio(dpr);
+        // Sizes are few; a cap keeps a window resized by the pixel from growing it for good.
+        if (m_images.size() >= 512)
+            m_images.clear();
+        m_images.insert(id, image);
+        return image;
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, QImage> m_images;
+};
+
+FlagPictures &flagPictures()
+{
+    static FlagPictures pictures;
+    return pictures;
+}
 
 } // namespace
 
@@ -82,16 +167,12 @@ void FlagBadge::paint(QPainter *painter)
     if (box.isEmpty())
         return;
     painter->setRenderHint(QPainter::Antialiasing);
-    if (m_image) {
-        QPainterPath clip;
-        clip.addRoundedRect(box, m_radius, m_radius);
-        painter->setClipPath(clip);
-        const QSizeF natural = m_image->size;
-        // Cover the box, centred, cropping what overflows.
-        const qreal scale = std::max(box.width() / natural.width(), box.height() / natural.height());
-        painter->translate((box.width() - natural.width() * scale) / 2, (box.height() - natural.height() * scale) / 2);
-        painter->scale(scale, scale);
-        painter->drawPicture(0, 0, m_image->picture);
+    if (m_image && m_flagCode) {
+        // Drawn at the pixels the badge covers (its texture's scale and the screen's).
+        const qreal scale = painter->deviceTransform().m11();
+        const qreal dpr = scale > 0 ? scale : 1.0;
+        // The image is the box rounded up to whole pixels, drawn at its own size, not squeezed.
+        painter->drawImage(QPointF(0, 0), flagPictures().flag(*m_flagCode, *m_image, box.size(), m_radius, dpr));
         return;
     }
     const AppPalette palette = paletteOf(this);

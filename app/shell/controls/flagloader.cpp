@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 namespace zelvani {
 
@@ -38,6 +41,13 @@ std::optional<FlagImage> decodeFlag(const QByteArray &svg)
     QPainter painter(&image.picture);
     renderer.render(&painter, QRectF(QPointF(0, 0), image.size));
     painter.end();
+    const qreal scale = FlagImage::rasterSide / std::max(image.size.width(), image.size.height());
+    image.raster = QImage((image.size * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.raster.fill(Qt::transparent);
+    QPainter rasterPainter(&image.raster);
+    rasterPainter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&rasterPainter, QRectF(QPointF(0, 0), image.raster.size()));
+    rasterPainter.end();
     return image;
 }
 
@@ -89,6 +99,17 @@ std::optional<FlagImage> FlagLoader::cached(const QString &key) const
     if (it == m_cache.constEnd())
         return std::nullopt;
     return *it;
+}
+
+void FlagLoader::prefetch(const QStringList &codes)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    for (const QString &code : codes) {
+        const std::optional<QString> key = flagCodeFor(code);
+        if (key && !m_cache.contains(*key) && !m_failed.contains(*key) && !m_pending.contains(*key))
+            load(*key);
+    }
 }
 
 QFuture<std::optional<FlagImage>> FlagLoader::load(const QString &key)

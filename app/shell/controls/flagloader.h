@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QHash>
+#include <QImage>
 #include <QPicture>
 #include <QSet>
 #include <QSizeF>
@@ -20,6 +21,10 @@ namespace zelvani {
 struct FlagImage {
     QPicture picture; // the flag as vector drawing commands
     QSizeF size;      // its natural size
+    // The flag drawn once at `rasterSide` pixels on its long side: badges scale it down to their
+    // pixels, which costs far less than replaying the picture.
+    QImage raster;
+    static constexpr int rasterSide = 128;
 };
 
 // The flag key for a language or region code as the library carries it, or none for group codes
@@ -43,6 +48,10 @@ public:
     bool hasFailed(const QString &key) const { return m_failed.contains(key); }
     // Starts the load of `key`, or joins the one in progress. Completes with none on failure.
     QFuture<std::optional<FlagImage>> load(const QString &key);
+    // Starts the loads of the flags of these language or region codes that are neither loaded nor
+    // loading, for badges about to be made: they then draw their flag in their first frame
+    // instead of drawing again when it arrives. Nothing without a GUI (no flag is drawn there).
+    void prefetch(const QStringList &codes);
 
     int startedLoads() const { return m_startedLoads; }
 

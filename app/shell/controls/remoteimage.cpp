@@ -131,9 +131,12 @@ void RemoteImage::load()
         if (m_ticket)
             cache().cancel(std::exchange(m_ticket, 0));
         m_loadedKey.clear();
-        m_image = QImage();
+        // Nothing was shown and nothing is: no new frame for it.
+        if (!m_image.isNull()) {
+            m_image = QImage();
+            update();
+        }
         setStatus(url.isEmpty() ? Null : Failed);
-        update();
         return;
     }
     const QSize size = decodeSize();
