@@ -27,6 +27,9 @@ function(zelvani_add_module name)
     # their headers and template instances, and a batch costs about half what its files cost one
     # by one. A module's file-local helpers therefore need names of their own across the module.
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # In a batch every source is an included file to GCC, which then warns about a class of a
+    # header that holds a file-local type: that is by design here.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/..)
     target_link_libraries(${target} PUBLIC ${M_LINKS})
     zelvani_warnings(${target})
