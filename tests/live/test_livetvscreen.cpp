@@ -36,6 +36,16 @@ protected:
     }
 };
 
+// The playlist comes 1.5 s after the window opens, so the tab waits for its first library.
+void serveLatePlaylist(LiveApp &app)
+{
+    TestHttpResponse late = TestHttpResponse::make(200, livePlaylist(app.server.baseUrl(), [](int n) {
+        return QStringLiteral("/stream/%1.ts").arg(n);
+    }), "audio/x-mpegurl");
+    late.delayMs = 1500;
+    app.server.route("/list.m3u", late);
+}
+
 } // namespace
 
 TEST_F(LiveTvScreen, FiltersSearchAndGuideByKeys)
@@ -106,11 +116,7 @@ TEST_F(LiveTvScreen, FiltersSearchAndGuideByKeys)
 TEST_F(LiveTvScreen, WarmUpIsDrawnWhileTheTabWaitsForItsFirstLibrary)
 {
     LiveApp app;
-    TestHttpResponse late = TestHttpResponse::make(200, livePlaylist(app.server.baseUrl(), [](int n) {
-        return QStringLiteral("/stream/%1.ts").arg(n);
-    }), "audio/x-mpegurl");
-    late.delayMs = 1500;
-    app.server.route("/list.m3u", late);
+    serveLatePlaylist(app);
     ASSERT_TRUE(app.open(1200, 800));
     auto *warmUp = app.item("liveWarmUp");
     ASSERT_TRUE(warmUp);
@@ -126,11 +132,7 @@ TEST_F(LiveTvScreen, WarmUpIsDrawnWhileTheTabWaitsForItsFirstLibrary)
 TEST_F(LiveTvScreen, FirstLibraryComesAPartAtATime)
 {
     LiveApp app;
-    TestHttpResponse late = TestHttpResponse::make(200, livePlaylist(app.server.baseUrl(), [](int n) {
-        return QStringLiteral("/stream/%1.ts").arg(n);
-    }), "audio/x-mpegurl");
-    late.delayMs = 1500;
-    app.server.route("/list.m3u", late);
+    serveLatePlaylist(app);
     ASSERT_TRUE(app.open(1200, 800));
     ASSERT_TRUE(waitUntil([&] { return app.live() != nullptr; }));
     LiveTvScreenState *live = app.live();
