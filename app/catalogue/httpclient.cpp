@@ -308,10 +308,10 @@ QFuture<HttpResponse> HttpClient::get(HttpRequest request)
     m_exchanges.append(exchange);
     std::weak_ptr<Exchange> weak = exchange;
 
-    auto timer = [this, weak, owner = exchange->owner](int ms, std::function<void(const std::shared_ptr<Exchange> &, QTimer *)> fired) {
+    auto timer = [weak, owner = exchange->owner](int ms, std::function<void(const std::shared_ptr<Exchange> &, QTimer *)> fired) {
         auto *t = new QTimer(owner);
         t->setSingleShot(true);
-        connect(t, &QTimer::timeout, owner, [weak, t, fired] {
+        QObject::connect(t, &QTimer::timeout, owner, [weak, t, fired] {
             if (auto ex = weak.lock(); ex && !ex->done)
                 fired(ex, t);
         });

@@ -74,7 +74,7 @@ void MoviesSeriesController::rebuildIndex()
             Q_EMIT titleIndexChanged();
             // The old index may be the last holder of an old library: let the worker free it.
             if (old)
-                QtConcurrent::run([old = std::move(old)]() mutable { old.reset(); });
+                (void)QtConcurrent::run([old = std::move(old)]() mutable { old.reset(); });
         });
 }
 

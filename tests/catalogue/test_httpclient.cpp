@@ -338,8 +338,9 @@ TEST(HttpClient, BodiesStopAtTheirCap)
             request.onChunk = [&delivered](const QByteArray &chunk) { delivered += chunk.size(); };
         const QString failure = failureOf(client, request);
         EXPECT_EQ(!failure.isEmpty(), c.fails) << failure.toStdString();
-        if (c.fails)
+        if (c.fails) {
             EXPECT_TRUE(failure.contains(QStringLiteral("Answer larger than %1 bytes").arg(c.cap))) << failure.toStdString();
+        }
         EXPECT_LE(delivered, c.cap);
     }
 }

@@ -97,11 +97,13 @@ TEST(DetailsPushes, ADeferredPushIsDroppedWhenItsPageIsGoneOrCovered)
         QMetaObject::invokeMethod(window.get(), "depth", Q_RETURN_ARG(QVariant, depth));
         const QString top = QString::fromLatin1(c.pageOnTop);
         EXPECT_EQ(depth.toInt(), top.isEmpty() ? 0 : 2) << c.name;
-        if (!top.isEmpty())
+        if (!top.isEmpty()) {
             EXPECT_TRUE(findItem(window->contentItem(), top)) << c.name;
+        }
         EXPECT_FALSE(findItem(window->contentItem(), QStringLiteral("trailerPlayerPage"))) << c.name;
-        if (top != QLatin1String("episodePlayer"))
+        if (top != QLatin1String("episodePlayer")) {
             EXPECT_FALSE(findItem(window->contentItem(), QStringLiteral("episodePlayer"))) << c.name;
+        }
     }
     PlayerViewState::setEngineFactory({});
 }

@@ -167,8 +167,9 @@ TEST_F(TitleDetails, EpisodeTilesPlayTheirOwnEntryOrAnotherVersionOrSaySo)
     const QList<EpisodeTile> tiles = controller->episodes()->tiles();
     EXPECT_EQ(tiles[0].availability(), "PLAY");
     EXPECT_EQ(tiles[4].availability(), "");
-    if (ownEpisodes == 3)
+    if (ownEpisodes == 3) {
         EXPECT_EQ(tiles[3].availability(), "In " + otherLanguage);
+    }
 
     QSignalSpy snack(controller.get(), &TitleDetailsController::snackRequested);
     QSignalSpy pushed(controller.get(), &TitleDetailsController::playerRequested);
