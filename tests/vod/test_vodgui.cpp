@@ -7,6 +7,7 @@
 #include "apptheme.h"
 #include "m3uparser.h"
 #include "mpvengine.h"
+#include "playeroverlay.h"
 #include "rootappstate.h"
 #include "savedcontroller.h"
 #include "settingsstore.h"
@@ -265,6 +266,9 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     QObject *viewState = player->property("viewState").value<QObject *>();
     QObject *overlay = viewState->property("overlay").value<QObject *>();
     ASSERT_TRUE(waitUntil([&] { return viewState->property("playing").toBool(); }, 30000));
+    // The bars stay up through the key walk: on a loaded machine the gap between two keys can
+    // pass their 4 s, and a key that lands on hidden bars seeks instead of moving the focus.
+    qobject_cast<PlayerOverlayState *>(overlay)->setDelays(600000, 1200);
 
     // Right from Back goes on along the top bar to the version chip.
     const auto onBack = [&] { return focused() && focused()->property("tooltip").toString() == "Back"; };
@@ -288,9 +292,13 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     EXPECT_EQ(player->property("entry").value<PlaylistEntry>().regionCode, "FR");
     EXPECT_EQ(player->property("subtitle").toString(), "Episode 2 of 3");
 
-    // Back to the rows: the player, then the details.
-    press(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return find("episodePlayer") == nullptr; }));
+    // Back to the rows: the player, then the details. An Escape while the version sheet is still
+    // closing closes only the sheet.
+    for (int i = 0; i < 3 && find("episodePlayer"); ++i) {
+        press(Qt::Key_Escape);
+        waitUntil([&] { return find("episodePlayer") == nullptr; }, 5000);
+    }
+    ASSERT_EQ(find("episodePlayer"), nullptr);
     QQuickItem *frTile = nullptr;
     for (int i = 0; i < 2; ++i)
         if (QQuickItem *tile = find(QStringLiteral("versionTile%1").arg(i).toLatin1().constData()))
