@@ -298,7 +298,9 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
         press(Qt::Key_Escape);
         waitUntil([&] { return find("episodePlayer") == nullptr; }, 5000);
     }
-    ASSERT_EQ(find("episodePlayer"), nullptr);
+    ASSERT_EQ(find("episodePlayer"), nullptr) << qPrintable(focusPath()) << " | "
+                                              << (window.activeFocusItem() ? window.activeFocusItem()->metaObject()->className() : "no focus item")
+                                              << " active=" << window.isActive();
     QQuickItem *frTile = nullptr;
     for (int i = 0; i < 2; ++i)
         if (QQuickItem *tile = find(QStringLiteral("versionTile%1").arg(i).toLatin1().constData()))
