@@ -292,15 +292,12 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     EXPECT_EQ(player->property("entry").value<PlaylistEntry>().regionCode, "FR");
     EXPECT_EQ(player->property("subtitle").toString(), "Episode 2 of 3");
 
-    // Back to the rows: the player, then the details. An Escape while the version sheet is still
-    // closing closes only the sheet.
-    for (int i = 0; i < 3 && find("episodePlayer"); ++i) {
-        press(Qt::Key_Escape);
-        waitUntil([&] { return find("episodePlayer") == nullptr; }, 5000);
-    }
-    ASSERT_EQ(find("episodePlayer"), nullptr) << qPrintable(focusPath()) << " | "
-                                              << (window.activeFocusItem() ? window.activeFocusItem()->metaObject()->className() : "no focus item")
-                                              << " active=" << window.isActive();
+    // Back to the rows: the player, then the details.
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return find("episodePlayer") == nullptr; }))
+        << qPrintable(focusPath()) << " | "
+        << (window.activeFocusItem() ? window.activeFocusItem()->metaObject()->className() : "no focus item")
+        << " active=" << window.isActive();
     QQuickItem *frTile = nullptr;
     for (int i = 0; i < 2; ++i)
         if (QQuickItem *tile = find(QStringLiteral("versionTile%1").arg(i).toLatin1().constData()))
