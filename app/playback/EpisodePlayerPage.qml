@@ -16,6 +16,9 @@ FocusScope {
     signal versionChanged(int position)
     // The home shell: "Save" reads its current set.
     property HomeShellInterface shell: null
+    // Through a property of its own: the state's one change signal would otherwise make the chip
+    // anew on every switch, taking the focus from it.
+    readonly property bool versionChipShown: playerState.showVersionChip
 
     focus: true
     Rectangle { anchors.fill: parent; color: "black" }
@@ -43,7 +46,7 @@ FocusScope {
         autoPlay: true
         standalone: true
         subtitle: playerState.subtitle
-        overlayActions: playerState.showVersionChip ? [versionChip] : []
+        overlayActions: page.versionChipShown ? [versionChip] : []
         hasPrevious: playerState.hasPrevious
         hasNext: playerState.hasNext
         showsFavourite: page.shell !== null

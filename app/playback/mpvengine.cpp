@@ -176,6 +176,9 @@ MpvEngine::MpvEngine(const MediaEngineConfig &config, QObject *parent) : MediaEn
     mpv_set_option_string(h, "idle", "yes");
     mpv_set_option_string(h, "keep-open", config.keepOpen ? "yes" : "no");
     mpv_set_option_string(h, "audio-client-name", "ZelvaniPlayer");
+    // Without a sound device that opens, the picture still plays: mpv would otherwise fail a
+    // stream whose audio starts before its video track is found.
+    mpv_set_option_string(h, "audio-fallback-to-null", "yes");
     mpv_set_option_string(h, "demuxer-max-bytes", QByteArray::number(config.demuxerBufferBytes).constData());
     setOption(QStringLiteral("demuxer-lavf-o"),
               QStringLiteral("protocol_whitelist=") + config.protocolWhitelist.join(QLatin1Char(',')));

@@ -163,6 +163,32 @@ TEST(MpvEngine, GoodStreamPlaysWithTheProductUserAgent)
     EXPECT_GE(server.requestCount(QStringLiteral("/hls/seg000.ts")), 1);
 }
 
+TEST(MpvEngine, StreamPlaysWhenNoSoundDeviceOpens)
+{
+    const StreamFixtures &fx = StreamFixtures::get();
+    ASSERT_TRUE(fx.ok) << fx.error.toStdString();
+    TestHttpServer server;
+    // Audio only: the sound device is all mpv has to open, so its failure would fail the stream.
+    server.route(QStringLiteral("/radio.m4a"), TestHttpResponse::make(200, fixtureBytes(fx.audioOnlyPath), "audio/mp4"));
+    QString error;
+    ASSERT_TRUE(initialiseMediaEngine(&error)) << error.toStdString();
+    MpvEngine engine;
+    applyPlayerEngineOptions(engine);
+    engine.setOption(QStringLiteral("vo"), QStringLiteral("null"));
+    engine.setOption(QStringLiteral("ao"), QStringLiteral("alsa"));
+    engine.setOption(QStringLiteral("audio-device"), QStringLiteral("alsa/zelvani-no-such-device"));
+    ASSERT_TRUE(engine.start(&error)) << error.toStdString();
+
+    QSignalSpy playing(&engine, &MediaEngine::playingChanged);
+    QSignalSpy errors(&engine, &MediaEngine::errorOccurred);
+    const QFuture<void> open = engine.open(server.url(QStringLiteral("/radio.m4a")), userAgent);
+    ASSERT_TRUE(waitForFuture(open, 15000));
+    EXPECT_TRUE(futureErrorMessage(open).isEmpty()) << futureErrorMessage(open).toStdString();
+    ASSERT_TRUE(playing.wait(10000) || !playing.isEmpty());
+    EXPECT_TRUE(playing.last().first().toBool());
+    EXPECT_TRUE(errors.isEmpty()) << errors.first().first().toString().toStdString();
+}
+
 namespace {
 QStringList capturedLog;
 void captureMessage(QtMsgType, const QMessageLogContext &, const QString &text)

@@ -291,6 +291,8 @@ TEST_F(VodScreens, SeriesVersionsAndSavedByKeyboard)
     ASSERT_TRUE(waitUntil([&] { return player->property("entry").value<PlaylistEntry>().id != enEpisode; }));
     EXPECT_EQ(player->property("entry").value<PlaylistEntry>().regionCode, "FR");
     EXPECT_EQ(player->property("subtitle").toString(), "Episode 2 of 3");
+    // The switch keeps the focus where the sheet was opened from.
+    EXPECT_TRUE(focusedWithin("versionChip")) << qPrintable(focusPath());
 
     // Back to the rows: the player, then the details.
     press(Qt::Key_Escape);

@@ -22,8 +22,8 @@ Popup {
     // A dialog laid out as one column: Down and Up go through its controls in order (rows, then
     // the buttons of its last line), Left and Right move by the layout.
     property bool upDownInOrder: false
-    // The control that had the focus before the popup opened.
-    property Item returnFocusTo: null
+    // The control that had the focus before the popup opened, and the items around it.
+    readonly property FocusReturn focusReturn: FocusReturn {}
 
     readonly property real areaWidth: parent ? parent.width : 400
     readonly property real areaHeight: parent ? parent.height : 400
@@ -57,8 +57,7 @@ Popup {
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.5) }
 
     onAboutToShow: {
-        const focused = popup.parent ? popup.parent.Window.activeFocusItem : null
-        popup.returnFocusTo = focused
+        popup.focusReturn.remember(popup.parent ? popup.parent.Window.activeFocusItem : null)
         if (popup.modal)
             ModalPopups.opened(scope.parent)
     }
@@ -75,14 +74,10 @@ Popup {
     }
     onClosed: {
         ModalPopups.closed(scope.parent)
-        let target = popup.returnFocusTo
-        popup.returnFocusTo = null
-        // A control that has faded out meanwhile (a player's overlay button) hands the focus to its
-        // nearest shown ancestor, so the keys still reach the screen under the popup.
-        while (target && target !== popup.parent && !(target.visible && target.enabled))
-            target = target.parent
-        if (target && target !== popup.parent)
-            target.forceActiveFocus(Qt.PopupFocusReason)
+        // A control that has faded out meanwhile (a player's overlay button) or gone hands the
+        // focus to the nearest shown item around it, so the keys still reach the screen under
+        // the popup.
+        popup.focusReturn.restore(popup.parent)
     }
 
     contentItem: FocusScope {

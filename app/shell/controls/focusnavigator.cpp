@@ -361,7 +361,7 @@ bool FocusNavigator::step(QQuickItem *within, bool forward)
     return stepAlongChain(from ? from : within, forward);
 }
 
-QQuickItem *FocusNavigator::firstInChain(QQuickItem *within)
+QQuickItem *firstInTabChain(QQuickItem *within)
 {
     QQuickItem *first = within && within->window() ? nextInChainWithin(within, within, true) : nullptr;
     if (first)

@@ -30,6 +30,10 @@ bool moveTabFocus(QQuickItem *from, bool forward);
 // around: a dialog laid out as one column takes Down and Up this way. False at its end.
 bool stepAlongChain(QQuickItem *from, bool forward);
 
+// The first control of the tab chain inside `within` that the user can see, scrolled into view
+// when its list holds it out of sight; null when there is none.
+QQuickItem *firstInTabChain(QQuickItem *within);
+
 // Marks `item` as a focus fence: arrows and Tab from inside it never leave it.
 void setFocusFence(QQuickItem *item, bool on);
 // Marks `item` as a focus group (see moveFocus).
@@ -62,9 +66,8 @@ public:
     Q_INVOKABLE bool tabMove(QQuickItem *within, bool forward);
     // Down (forward) or Up along the tab chain from the window's focused item (stepAlongChain).
     Q_INVOKABLE bool step(QQuickItem *within, bool forward);
-    // The first control of the tab chain inside `within` that the user can see (scrolled into view
-    // when its list holds it out of sight), or null.
-    Q_INVOKABLE QQuickItem *firstInChain(QQuickItem *within);
+    // firstInTabChain.
+    Q_INVOKABLE QQuickItem *firstInChain(QQuickItem *within) { return firstInTabChain(within); }
     Q_INVOKABLE void setFence(QQuickItem *item, bool on) { setFocusFence(item, on); }
     Q_INVOKABLE void setGroup(QQuickItem *item, bool on) { setFocusGroup(item, on); }
     Q_INVOKABLE void watch(QQuickItem *item) { watchFocus(item); }

@@ -20,6 +20,21 @@ ShortcutScope {
         Keys.onPressed: (event) => { if (event.key === Qt.Key_Escape) { screen.escapes++; event.accepted = true } }
         FocusableCard { id: fading; width: 100; height: 40 }
     }
+    // A screen whose control is made anew while a popup is open (a player's action after a
+    // version switch).
+    FocusScope {
+        id: rebuilt
+        x: 10; y: 420; width: 300; height: 60
+        property int escapes: 0
+        Keys.onPressed: (event) => { if (event.key === Qt.Key_Escape) { rebuilt.escapes++; event.accepted = true } }
+        Row {
+            Repeater {
+                id: rebuiltActions
+                model: 1
+                delegate: FocusableCard { width: 100; height: 40 }
+            }
+        }
+    }
 
     AppPopup {
         id: dialog
@@ -81,6 +96,19 @@ ShortcutScope {
             keyClick(Qt.Key_Escape)
             compare(screen.escapes, 1, "the next Escape reaches the screen")
             fading.visible = true
+        }
+
+        function test_focus_goes_to_the_control_made_anew_when_the_opener_went() {
+            rebuiltActions.itemAt(0).forceActiveFocus()
+            dialog.open()
+            tryVerify(() => dialog.opened)
+            rebuiltActions.model = 0
+            rebuiltActions.model = 1
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !dialog.visible)
+            verify(rebuiltActions.itemAt(0).activeFocus, "the control made anew has the focus")
+            keyClick(Qt.Key_Escape)
+            compare(rebuilt.escapes, 1, "the next Escape reaches the screen")
         }
 
         function test_initial_focus_item_wins() {
