@@ -21,15 +21,18 @@ using namespace zelvani;
 
 namespace {
 
-std::unique_ptr<MpvEngine> startedPlayerEngine()
+using Options = QList<std::pair<QString, QString>>;
+
+// No window here: pictures are not needed. Sound goes nowhere unless `audio` names a device.
+std::unique_ptr<MpvEngine> startedPlayerEngine(const Options &audio = {{QStringLiteral("ao"), QStringLiteral("null")}})
 {
     QString error;
     EXPECT_TRUE(initialiseMediaEngine(&error)) << error.toStdString();
     auto engine = std::make_unique<MpvEngine>();
     applyPlayerEngineOptions(*engine);
-    // No window here: pictures are not needed.
     engine->setOption(QStringLiteral("vo"), QStringLiteral("null"));
-    engine->setOption(QStringLiteral("ao"), QStringLiteral("null"));
+    for (const auto &[name, value] : audio)
+        engine->setOption(name, value);
     EXPECT_TRUE(engine->start(&error)) << error.toStdString();
     return engine;
 }
@@ -169,19 +172,14 @@ TEST(MpvEngine, StreamPlaysWhenNoSoundDeviceOpens)
     ASSERT_TRUE(fx.ok) << fx.error.toStdString();
     TestHttpServer server;
     // Audio only: the sound device is all mpv has to open, so its failure would fail the stream.
-    server.route(QStringLiteral("/radio.m4a"), TestHttpResponse::make(200, fixtureBytes(fx.audioOnlyPath), "audio/mp4"));
-    QString error;
-    ASSERT_TRUE(initialiseMediaEngine(&error)) << error.toStdString();
-    MpvEngine engine;
-    applyPlayerEngineOptions(engine);
-    engine.setOption(QStringLiteral("vo"), QStringLiteral("null"));
-    engine.setOption(QStringLiteral("ao"), QStringLiteral("alsa"));
-    engine.setOption(QStringLiteral("audio-device"), QStringLiteral("alsa/zelvani-no-such-device"));
-    ASSERT_TRUE(engine.start(&error)) << error.toStdString();
+    server.route(QStringLiteral("/radio.m4a"),
+                 TestHttpResponse::make(200, fixtureBytes(fx.audioOnlyPath), "audio/mp4"));
+    auto engine = startedPlayerEngine({{QStringLiteral("ao"), QStringLiteral("alsa")},
+                                       {QStringLiteral("audio-device"), QStringLiteral("alsa/no-such-device")}});
 
-    QSignalSpy playing(&engine, &MediaEngine::playingChanged);
-    QSignalSpy errors(&engine, &MediaEngine::errorOccurred);
-    const QFuture<void> open = engine.open(server.url(QStringLiteral("/radio.m4a")), userAgent);
+    QSignalSpy playing(engine.get(), &MediaEngine::playingChanged);
+    QSignalSpy errors(engine.get(), &MediaEngine::errorOccurred);
+    const QFuture<void> open = engine->open(server.url(QStringLiteral("/radio.m4a")), userAgent);
     ASSERT_TRUE(waitForFuture(open, 15000));
     EXPECT_TRUE(futureErrorMessage(open).isEmpty()) << futureErrorMessage(open).toStdString();
     ASSERT_TRUE(playing.wait(10000) || !playing.isEmpty());

@@ -254,6 +254,14 @@ bool stepAlongChain(QQuickItem *from, bool forward)
     return true;
 }
 
+QQuickItem *firstInTabChain(QQuickItem *within)
+{
+    QQuickItem *first = within && within->window() ? nextInChainWithin(within, within, true) : nullptr;
+    if (first)
+        revealItem(first);
+    return first;
+}
+
 QList<QQuickItem *> focusCandidates(QQuickItem *root)
 {
     QList<QQuickItem *> items;
@@ -359,14 +367,6 @@ bool FocusNavigator::step(QQuickItem *within, bool forward)
         return false;
     QQuickItem *from = within->window()->activeFocusItem();
     return stepAlongChain(from ? from : within, forward);
-}
-
-QQuickItem *firstInTabChain(QQuickItem *within)
-{
-    QQuickItem *first = within && within->window() ? nextInChainWithin(within, within, true) : nullptr;
-    if (first)
-        revealItem(first);
-    return first;
 }
 
 bool FocusNavigator::move(QQuickItem *within, int direction)

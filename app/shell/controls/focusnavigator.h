@@ -66,7 +66,7 @@ public:
     Q_INVOKABLE bool tabMove(QQuickItem *within, bool forward);
     // Down (forward) or Up along the tab chain from the window's focused item (stepAlongChain).
     Q_INVOKABLE bool step(QQuickItem *within, bool forward);
-    // firstInTabChain.
+    // See firstInTabChain.
     Q_INVOKABLE QQuickItem *firstInChain(QQuickItem *within) { return firstInTabChain(within); }
     Q_INVOKABLE void setFence(QQuickItem *item, bool on) { setFocusFence(item, on); }
     Q_INVOKABLE void setGroup(QQuickItem *item, bool on) { setFocusGroup(item, on); }
